@@ -1,0 +1,124 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "Status.h"
+
+namespace eb {
+
+// Texts of the notices that belong to file access.
+inline constexpr const char* kReadErrorText = "読み込みｴﾗｰ";
+inline constexpr const char* kInflateMemoryText =
+    "メモリ不足です。空きメモリを増やすか、辞書の圧縮を解除してください。";
+
+// Thrown by the typed readers when the book holds fewer bytes than its own
+// structure promises. Whoever runs the current operation catches it, tells the
+// user and fails that operation; the program goes on.
+class BookDataError : public std::runtime_error {
+public:
+    explicit BookDataError(const char* text = kReadErrorText) : std::runtime_error(text) {}
+};
+
+inline constexpr uint32_t kBlockSize = 2048;
+
+// Byte position of block `block` (numbered from 1), offset `offset`.
+constexpr uint32_t BlockPosition(uint32_t block, uint32_t offset = 0) {
+    return (block - 1) * kBlockSize + offset;
+}
+
+enum class SeekOrigin { Start = 0, Current = 1 };
+
+// One open book data file. Callers always see the uncompressed byte stream:
+// a file found under its own name is read as it lies, otherwise its EBZIP
+// copy (name + ".ebz") is decompressed slice by slice on the fly.
+// The same object also serves the program's own auxiliary files ("rb"/"wb").
+class BookFile {
+public:
+    BookFile();
+    ~BookFile();
+    BookFile(const BookFile&) = delete;
+    BookFile& operator=(const BookFile&) = delete;
+
+    // Opens `name`, or `name.ebz` when `name` does not exist; both are found
+    // without regard to case. FileMissing when neither opens or the EBZIP
+    // header is not one this reader accepts; OutOfMemory when zlib cannot set
+    // up its stream (the caller shows kInflateMemoryText).
+    Status Open(const std::filesystem::path& name);
+    // Auxiliary files of the program itself: exactly this name, no EBZIP.
+    Status OpenForReading(const std::filesystem::path& name);
+    // Writes go to a temporary file beside `name`; Close() flushes it and
+    // renames it into place, so an interrupted save never leaves half a file.
+    Status OpenForWriting(const std::filesystem::path& name);
+    Status Write(const void* source, size_t length);
+    // Ok, CannotClose when nothing was open, WriteError when a file being
+    // written could not be completed (the old file then stays as it was).
+    Status Close();
+    // Drops a file being written without replacing the old one.
+    void Discard();
+
+    bool IsOpen() const;
+    int32_t Tell() const;
+    int32_t Seek(int32_t offset, SeekOrigin origin = SeekOrigin::Start);
+    // Delivers up to `length` bytes (top bit ignored); fewer at the end of
+    // the data or when the file is damaged, 0 when nothing can be read.
+    uint32_t Read(void* destination, uint32_t length);
+
+    // Typed readers: a short read throws BookDataError.
+    int32_t SeekBlock(uint32_t block);
+    uint8_t ReadUInt8();
+    uint16_t ReadUInt16();
+    uint32_t ReadUInt32();
+    uint32_t ReadPosition();
+    uint16_t ReadBcd1();
+    uint16_t ReadBcd2();
+    uint16_t ReadBcd4();
+    uint32_t ReadBcdPosition();
+    // Reads exactly `length` bytes or throws BookDataError.
+    void ReadExactly(void* destination, uint32_t length);
+
+    // 0 = plain, 1 = EBZIP.
+    uint8_t mode() const { return mode_; }
+    uint8_t level() const { return level_; }
+    int32_t uncompressedSize() const { return uncompressedSize_; }
+    uint32_t crc() const { return crc_; }
+    uint32_t mtime() const { return mtime_; }
+    uint16_t indexWidth() const { return indexWidth_; }
+    int32_t sliceSize() const { return sliceSize_; }
+
+private:
+    struct Ebzip;
+    struct Writer;
+
+    Status OpenPlainDescriptor(int fd);
+    Status OpenEbzip(int fd);
+    uint32_t ReadPlain(uint8_t* destination, uint32_t length);
+    uint32_t ReadEbzip(uint8_t* destination, uint32_t length);
+    bool LoadSlice(uint32_t slice);
+    void ResetBuffers();
+
+    int fd_ = -1;
+    uint8_t mode_ = 0;
+    uint8_t level_ = 0;
+    int32_t uncompressedSize_ = 0;
+    uint32_t crc_ = 0;
+    uint32_t mtime_ = 0;
+    uint16_t indexWidth_ = 0;
+    int32_t sliceSize_ = 0;
+
+    // Plain reading: the caller's position and a 2048-byte read-ahead window
+    // [readAheadStart_, readAheadStart_ + readAheadLength_) of the file.
+    int64_t logicalPosition_ = 0;
+    std::vector<uint8_t> readAhead_;
+    int64_t readAheadStart_ = 0;
+    uint32_t readAheadLength_ = 0;
+
+    std::unique_ptr<Ebzip> ebzip_;
+    std::unique_ptr<Writer> writer_;
+};
+
+}  // namespace eb
