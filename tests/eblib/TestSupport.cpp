@@ -1,0 +1,56 @@
+#include "TestSupport.h"
+
+#include <stdlib.h>
+
+#include <fstream>
+#include <random>
+#include <stdexcept>
+
+namespace ebtest {
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "ebtest-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+std::vector<uint8_t> ReadBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + file.string());
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const fs::path& file, const std::vector<uint8_t>& bytes) {
+    fs::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + file.string());
+}
+
+std::vector<uint8_t> SampleBytes(size_t size, uint32_t seed) {
+    // Words from a small vocabulary with random bytes mixed in: compressible,
+    // but not so much that every slice shrinks to nothing.
+    static const char* const kWords[] = {"dictionary ", "entry ", "\x1f\x02", "\x24\x22\x24\x24", "reference ",
+                                         "\x30\x21\x30\x22", "heading ", "\x1f\x09\x00\x02"};
+    std::mt19937 random(seed);
+    std::vector<uint8_t> bytes;
+    bytes.reserve(size);
+    while (bytes.size() < size) {
+        if (random() % 8 == 0) {
+            bytes.push_back(static_cast<uint8_t>(random()));
+            continue;
+        }
+        const std::string word = kWords[random() % std::size(kWords)];
+        bytes.insert(bytes.end(), word.begin(), word.end());
+    }
+    bytes.resize(size);
+    return bytes;
+}
+
+}  // namespace ebtest
