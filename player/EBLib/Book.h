@@ -74,12 +74,15 @@ public:
 
 private:
     SubbookRecord* SelectedRecord();
-    void ReadMultiSearchTable(uint32_t startBlock);
+    bool StartsWithControlCode(uint32_t block);
+    void ReadMultiSearchTable(const SubbookIndexEntry& where, std::vector<SubbookIndexEntry>& table);
+    static void AddMultiSearchEntry(SubbookIndexEntry entry, std::vector<SubbookIndexEntry>& table);
     void ReportDataError(const BookDataError& error);
 
     BookContext& context_;
     BookFile file_;
     int selected_ = -1;
+    bool textFileOpen_ = false;  // the open file is the selected subbook's text, not WELCOME
     std::vector<SubbookIndexEntry> indexTable_;
 };
 

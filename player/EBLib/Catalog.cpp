@@ -1,1 +1,240 @@
-// implementation in progress
+#include "Catalog.h"
+
+#include <algorithm>
+#include <set>
+#include <system_error>
+
+#include "BookFile.h"
+#include "Codes.h"
+#include "FileNames.h"
+
+namespace eb {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kHeaderSize = 16;
+
+struct CatalogLayout {
+    size_t entrySize;
+    size_t titleOffset;
+    size_t titleSize;
+    size_t directoryOffset;
+};
+constexpr CatalogLayout kEBLayout{40, 2, 30, 32};
+constexpr CatalogLayout kEPWINGLayout{164, 2, 80, 82};
+
+// Extended record area of EPWING catalogs: where the file names sit in its first record.
+constexpr size_t kExtendedTextName = 4;
+constexpr size_t kExtendedGraphicsName = 44;
+constexpr size_t kExtendedSoundName = 56;
+
+// EPWING entries: index page and the first font name of each width. Real
+// catalogs hold the wide (full-width) names first, then the narrow ones.
+constexpr size_t kIndexPageOffset = 94;
+constexpr size_t kWideGaijiOffset = 100;
+constexpr size_t kNarrowGaijiOffset = 132;
+
+constexpr size_t kNameSize = 8;
+constexpr size_t kTitleUnits = 80;
+
+uint16_t BigEndian16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+
+// Names are padded with spaces (some writers pad with zero bytes).
+std::u16string FileName(const uint8_t* p) {
+    std::string_view name(reinterpret_cast<const char*>(p), kNameSize);
+    name = name.substr(0, name.find('\0'));
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    return ToUtf16(name);
+}
+
+std::optional<std::u16string> Title(const uint8_t* p, size_t size, bool latin) {
+    std::string_view bytes(reinterpret_cast<const char*>(p), size);
+    std::u16string title;
+    if (latin) {
+        title = ToUtf16(bytes.substr(0, bytes.find('\0')));
+    } else {
+        auto sjis = JisStringToSjis(bytes);
+        if (!sjis) return std::nullopt;
+        title = ToUtf16(*sjis);
+    }
+    if (title.size() > kTitleUnits) title.resize(kTitleUnits);
+    return title;
+}
+
+std::optional<std::vector<uint8_t>> ReadWholeFile(const fs::path& path) {
+    BookFile file;
+    if (file.Open(path) != Status::Ok) return std::nullopt;
+    std::vector<uint8_t> bytes;
+    constexpr uint32_t kChunk = 64 * 1024;
+    for (;;) {
+        const size_t had = bytes.size();
+        bytes.resize(had + kChunk);
+        const uint32_t got = file.Read(bytes.data() + had, kChunk);
+        bytes.resize(had + got);
+        if (got < kChunk) return bytes;
+    }
+}
+
+bool LanguageIsLatin(const fs::path& directory) {
+    auto found = FindIgnoringCase(directory / "LANGUAGE");
+    if (!found) return false;
+    BookFile file;
+    uint8_t bytes[2] = {};
+    return file.OpenForReading(*found) == Status::Ok && file.Read(bytes, 2) == 2 && bytes[1] == 1;
+}
+
+// Keeps the record just added only when its text file exists; EPWING books
+// whose catalog names a file that is not there get a second chance as "HONMON".
+void KeepIfTextFileExists(SubbookTable& table, SubbookRecord record) {
+    const int index = table.Count() - 1;
+    auto path = table.TextFilePath(index);
+    if (path && DataFileExists(*path)) return;
+    table.RemoveLast();
+    if (!record.isEPWING()) return;
+    record.textFileName = u"HONMON";
+    if (table.Add(std::move(record)) != Status::Ok) return;
+    path = table.TextFilePath(index);
+    if (!path || !DataFileExists(*path)) table.RemoveLast();
+}
+
+std::string BookPath(const fs::path& directory) {
+    std::string path = directory.string();
+    if (path.empty() || path.back() != '/') path += '/';
+    return path;
+}
+
+SubbookRecord MakeRecord(const Catalog& catalog, const CatalogEntry& entry, uint8_t bookFlags,
+                         const std::string& bookPath) {
+    SubbookRecord record;
+    record.title = entry.title;
+    record.bookPath = bookPath;
+    record.directoryName = entry.directoryName;
+    record.flags = static_cast<uint8_t>(catalog.kind | bookFlags);
+    record.indexPage = entry.indexPage;
+    if (catalog.kind == kKindEB) {
+        record.textFileName = record.graphicsFileName = u"START";
+        record.soundFileName = u"SOUND";
+    } else {
+        const bool named = !catalog.textFileName.empty() || !catalog.graphicsFileName.empty() ||
+                           !catalog.soundFileName.empty();
+        record.textFileName = named ? catalog.textFileName : u"HONMON";
+        record.graphicsFileName = named ? catalog.graphicsFileName : u"HONMON";
+        record.soundFileName = named ? catalog.soundFileName : u"HONMON";
+        record.wideGaijiFileName = entry.wideGaijiFileName;
+        record.narrowGaijiFileName = entry.narrowGaijiFileName;
+    }
+    return record;
+}
+
+struct Scan {
+    BookContext& context;
+    Progress* progress;
+    std::set<fs::path> visited;  // guards against directory links that loop
+
+    Status Visit(const fs::path& directory) {
+        std::error_code ec;
+        fs::path canonical = fs::canonical(directory, ec);
+        if (ec || !visited.insert(canonical).second) return Status::Ok;
+        ReadBookDirectory(context, directory);
+        std::vector<fs::path> children;
+        for (fs::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
+            if (it->is_directory(ec)) children.push_back(it->path());
+        }
+        // The file system's order is arbitrary; a sorted walk numbers subbooks the same way every time.
+        std::sort(children.begin(), children.end());
+        for (const fs::path& child : children) {
+            if (progress && progress->Cancelled()) return Status::Cancelled;
+            if (Visit(child) == Status::Cancelled) return Status::Cancelled;
+        }
+        return Status::Ok;
+    }
+};
+
+}  // namespace
+
+CatalogError ParseCatalog(std::span<const uint8_t> bytes, uint8_t kind, bool latin, Catalog& catalog) {
+    const CatalogLayout& layout = kind == kKindEB ? kEBLayout : kEPWINGLayout;
+    catalog = Catalog{};
+    catalog.kind = kind;
+    if (bytes.size() < kHeaderSize) return CatalogError::Truncated;
+    const size_t count = BigEndian16(bytes.data());
+    const size_t entriesEnd = kHeaderSize + count * layout.entrySize;
+    if (entriesEnd > bytes.size()) return CatalogError::Truncated;
+
+    if (kind == kKindEPWING && bytes[5] != 0) {
+        if (entriesEnd + layout.entrySize > bytes.size()) return CatalogError::Truncated;
+        const uint8_t* record = bytes.data() + entriesEnd;
+        catalog.textFileName = FileName(record + kExtendedTextName);
+        catalog.graphicsFileName = FileName(record + kExtendedGraphicsName);
+        catalog.soundFileName = FileName(record + kExtendedSoundName);
+    }
+
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* raw = bytes.data() + kHeaderSize + i * layout.entrySize;
+        auto title = Title(raw + layout.titleOffset, layout.titleSize, latin);
+        if (!title) return CatalogError::InvalidTitle;
+        CatalogEntry entry;
+        entry.title = std::move(*title);
+        entry.directoryName = FileName(raw + layout.directoryOffset);
+        if (kind == kKindEPWING) {
+            entry.indexPage = BigEndian16(raw + kIndexPageOffset);
+            entry.wideGaijiFileName = FileName(raw + kWideGaijiOffset);
+            entry.narrowGaijiFileName = FileName(raw + kNarrowGaijiOffset);
+        }
+        catalog.entries.push_back(std::move(entry));
+    }
+    return CatalogError::None;
+}
+
+bool ReadBookDirectory(BookContext& context, const fs::path& directory) {
+    SubbookTable& table = context.subbooks;
+    if (table.Count() >= SubbookTable::kCapacity) return false;
+
+    uint8_t bookFlags = 0;
+    if (LanguageIsLatin(directory)) bookFlags |= kLatinBook;
+    if (FindIgnoringCase(directory / "WELCOME")) bookFlags |= kHasWelcome;
+
+    uint8_t kind = 0;
+    fs::path catalogPath;
+    if (DataFileExists(directory / "catalog")) {
+        kind = kKindEB;
+        catalogPath = directory / "catalog";
+    } else if (DataFileExists(directory / "catalogs")) {
+        kind = kKindEPWING;
+        catalogPath = directory / "catalogs";
+    } else {
+        return true;
+    }
+
+    auto bytes = ReadWholeFile(catalogPath);
+    Catalog catalog;
+    const CatalogError error =
+        bytes ? ParseCatalog(*bytes, kind, (bookFlags & kLatinBook) != 0, catalog) : CatalogError::Truncated;
+    if (error == CatalogError::InvalidTitle) {
+        context.notifier.Notify("Error", kInvalidCharacterText, NoticeIcon::Error);
+        return true;
+    }
+    if (error != CatalogError::None) {
+        context.notifier.Notify("Error", kReadErrorText, NoticeIcon::Error);
+        return true;
+    }
+
+    const std::string bookPath = BookPath(directory);
+    for (const CatalogEntry& entry : catalog.entries) {
+        SubbookRecord record = MakeRecord(catalog, entry, bookFlags, bookPath);
+        if (table.Add(record) != Status::Ok) return false;
+        KeepIfTextFileExists(table, std::move(record));
+    }
+    return table.Count() < SubbookTable::kCapacity;
+}
+
+Status ScanBooks(BookContext& context, const fs::path& folder, Progress* progress) {
+    context.subbooks.Clear();
+    Scan scan{context, progress, {}};
+    const Status status = scan.Visit(folder);
+    context.subbooks.AppendGroupEntries(context.groupNames);
+    return status;
+}
+
+}  // namespace eb

@@ -1,1 +1,107 @@
-// implementation in progress
+#include "Subbooks.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "Codes.h"
+
+namespace eb {
+
+Status SubbookTable::Add(SubbookRecord record) {
+    if (Count() >= kCapacity) return Status::SubbookTableFull;
+    if (!record.isGroupEntry()) {
+        auto known = std::find_if(titleGroups_.begin(), titleGroups_.end(),
+                                  [&](const TitleGroup& pair) { return pair.title == record.title; });
+        if (known != titleGroups_.end()) {
+            record.groupBits = known->mask;
+        } else {
+            titleGroups_.push_back({record.title, 0});
+            record.groupBits = 0;
+        }
+    }
+    records_.push_back(std::move(record));
+    return Status::Ok;
+}
+
+void SubbookTable::RemoveLast() {
+    if (!records_.empty()) records_.pop_back();
+}
+
+void SubbookTable::Clear() {
+    records_.clear();
+    firstGroupEntry_ = -1;
+}
+
+void SubbookTable::AppendGroupEntries(const std::array<std::u16string, kGroupSlots>& groupNames) {
+    const int realCount = Count();
+    for (int group = 0; group < kGroupSlots; ++group) {
+        if (group == kHiddenBooksGroup || groupNames[group].empty()) continue;
+        SubbookRecord entry;
+        entry.title = groupNames[group];
+        entry.flags = kGroupEntry;
+        entry.groupBits = static_cast<uint32_t>(group);
+        if (Add(std::move(entry)) != Status::Ok) break;
+        if (firstGroupEntry_ < 0) firstGroupEntry_ = realCount;
+    }
+}
+
+const SubbookRecord* SubbookTable::Get(int index) const {
+    if (index < 0 || index >= Count()) return nullptr;
+    return &records_[static_cast<size_t>(index)];
+}
+
+SubbookRecord* SubbookTable::Get(int index) {
+    return const_cast<SubbookRecord*>(std::as_const(*this).Get(index));
+}
+
+int SubbookTable::FindByTitle(std::u16string_view title) const {
+    for (int i = 0; i < Count(); ++i) {
+        if (records_[static_cast<size_t>(i)].title == title) return i;
+    }
+    return -1;
+}
+
+bool SubbookTable::IsRealSubbook(int index) const {
+    if (index < 0 || index >= Count()) return false;
+    return firstGroupEntry_ < 0 || index < firstGroupEntry_;
+}
+
+bool SubbookTable::IsInGroup(int subbook, int group) const {
+    if (group < 0 || group >= kGroupSlots || !IsRealSubbook(subbook)) return false;
+    const std::u16string& title = records_[static_cast<size_t>(subbook)].title;
+    for (const TitleGroup& pair : titleGroups_) {
+        if (pair.title == title) return (pair.mask >> group) & 1u;
+    }
+    return false;
+}
+
+std::optional<std::string> SubbookTable::DataFilePath(int index, const std::u16string& fileName) const {
+    const SubbookRecord* record = Get(index);
+    if (!record || !IsRealSubbook(index)) return std::nullopt;
+    const char* dataFolder = nullptr;
+    if (record->isEB()) {
+        dataFolder = "/";
+    } else if (record->isEPWING()) {
+        dataFolder = "/DATA/";
+    } else {
+        return std::nullopt;
+    }
+    return record->bookPath + Utf16ToUtf8(record->directoryName) + dataFolder + Utf16ToUtf8(fileName);
+}
+
+std::optional<std::string> SubbookTable::TextFilePath(int index) const {
+    const SubbookRecord* record = Get(index);
+    return record ? DataFilePath(index, record->textFileName) : std::nullopt;
+}
+
+std::optional<std::string> SubbookTable::GraphicsFilePath(int index) const {
+    const SubbookRecord* record = Get(index);
+    return record ? DataFilePath(index, record->graphicsFileName) : std::nullopt;
+}
+
+std::optional<std::string> SubbookTable::SoundFilePath(int index) const {
+    const SubbookRecord* record = Get(index);
+    return record ? DataFilePath(index, record->soundFileName) : std::nullopt;
+}
+
+}  // namespace eb
