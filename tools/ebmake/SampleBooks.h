@@ -1,0 +1,10 @@
+#pragma once
+#include <filesystem>
+
+namespace ebmake {
+
+// The small books the run script shows: an EB book, an EPWING book with two
+// subbooks and a WELCOME file, a Latin book and a compressed book.
+void WriteSampleBooks(const std::filesystem::path& directory);
+
+}  // namespace ebmake
