@@ -1,0 +1,88 @@
+// The ebquery program as a user runs it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+#include "BookBuilder.h"
+#include "TestSupport.h"
+
+namespace {
+
+struct Run {
+    int exitStatus;
+    std::string output;
+};
+
+Run Ebquery(const std::string& arguments) {
+    const std::string command = std::string(EB_EBQUERY_PATH) + " " + arguments + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return {-1, ""};
+    std::string output;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+    const int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+class EbqueryBooks : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ebmake::BookSpec eb;
+        eb.kind = ebmake::BookKind::EB;
+        eb.latin = true;
+        eb.subbooks.resize(1);
+        eb.subbooks[0].title = "Latin \"quoted\"";
+        eb.subbooks[0].directory = "LAT";
+        ebmake::WriteBook(dir / "1", eb);
+
+        ebmake::BookSpec epwing;
+        epwing.welcome = ebmake::WelcomeFile({});
+        epwing.subbooks.resize(1);
+        epwing.subbooks[0].title = "国語";
+        epwing.subbooks[0].directory = "KOKUGO";
+        epwing.subbooks[0].wideGaijiFileName = "GAIZEN";
+        epwing.subbooks[0].narrowGaijiFileName = "GAIHAN";
+        epwing.subbooks[0].indexes = {{0x00, 3, 4}};
+        epwing.subbooks[0].multiSearch = {{"複合", {{0xA1, 7, 2}}}};
+        epwing.subbooks[0].ebzipLevel = 1;
+        ebmake::WriteBook(dir / "2", epwing);
+    }
+    ebtest::TempDir dir;
+};
+
+TEST_F(EbqueryBooks, ListsOneLinePerSubbook) {
+    const Run run = Ebquery("books " + dir.path().string());
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.output, "0\tEB+Latin\tLatin \"quoted\"\tLAT\n1\tEPWING\t国語\tKOKUGO\n");
+}
+
+TEST_F(EbqueryBooks, JsonHasFilesAndIndexTables) {
+    const Run run = Ebquery("books --json " + dir.path().string());
+    EXPECT_EQ(run.exitStatus, 0);
+    const std::string root = dir.path().string();
+    const std::string expected =
+        "[\n"
+        "  {\"index\": 0, \"kind\": \"EB\", \"latin\": true, \"welcome\": false, \"title\": \"Latin \\\"quoted\\\"\", "
+        "\"directory\": \"LAT\", \"textFile\": \"" + root + "/1/LAT/START\", \"graphicsFile\": \"" + root +
+        "/1/LAT/START\", \"soundFile\": \"" + root + "/1/LAT/SOUND\", \"narrowGaijiFile\": \"\", "
+        "\"wideGaijiFile\": \"\", \"indexes\": []},\n"
+        "  {\"index\": 1, \"kind\": \"EPWING\", \"latin\": false, \"welcome\": true, \"title\": \"国語\", "
+        "\"directory\": \"KOKUGO\", \"textFile\": \"" + root + "/2/KOKUGO/DATA/HONMON\", \"graphicsFile\": \"" +
+        root + "/2/KOKUGO/DATA/HONMON\", \"soundFile\": \"" + root + "/2/KOKUGO/DATA/HONMON\", "
+        "\"narrowGaijiFile\": \"GAIHAN\", \"wideGaijiFile\": \"GAIZEN\", \"indexes\": ["
+        "{\"id\": 0, \"serial\": 0, \"startBlock\": 3, \"blockCount\": 4}, "
+        "{\"id\": 255, \"serial\": 0, \"startBlock\": 2, \"blockCount\": 1}, "
+        "{\"id\": 161, \"serial\": 1, \"startBlock\": 7, \"blockCount\": 2}]}\n"
+        "]\n";
+    EXPECT_EQ(run.output, expected);
+}
+
+TEST(Ebquery, UsageErrorsExitWith2) {
+    for (const char* arguments : {"", "books", "books --frobnicate /tmp", "nonsense /tmp", "books a b"}) {
+        EXPECT_EQ(Ebquery(arguments).exitStatus, 2) << arguments;
+    }
+}
+
+}  // namespace
