@@ -96,10 +96,14 @@ private:
 
     Status OpenPlainDescriptor(int fd);
     Status OpenEbzip(int fd);
+    int32_t SeekTo(int64_t target);
     uint32_t ReadPlain(uint8_t* destination, uint32_t length);
+    uint32_t CopyFromReadAhead(uint8_t* destination, uint32_t length);
     uint32_t ReadEbzip(uint8_t* destination, uint32_t length);
     bool LoadSlice(uint32_t slice);
-    void ResetBuffers();
+    Status FinishWriting();
+    // Closes the descriptor and returns every field to the state of a fresh object.
+    void Release();
 
     int fd_ = -1;
     uint8_t mode_ = 0;
