@@ -163,7 +163,7 @@ CatalogError ParseCatalog(std::span<const uint8_t> bytes, uint8_t kind, bool lat
     if (entriesEnd > bytes.size()) return CatalogError::Truncated;
 
     if (kind == kKindEPWING && bytes[5] != 0) {
-        if (entriesEnd + layout.entrySize > bytes.size()) return CatalogError::Truncated;
+        if (entriesEnd + kExtendedSoundName + kNameSize > bytes.size()) return CatalogError::Truncated;
         const uint8_t* record = bytes.data() + entriesEnd;
         catalog.textFileName = FileName(record + kExtendedTextName);
         catalog.graphicsFileName = FileName(record + kExtendedGraphicsName);

@@ -91,7 +91,7 @@ TEST_F(ScanTest, FolderWithBothCatalogsIsAnEBBook) {
     ebmake::WriteBook(dir.path(), OneSubbookBook(BookKind::EB, "EB版", "EBB"));
     ASSERT_EQ(Scan(), eb::Status::Ok);
     ASSERT_EQ(context.subbooks.Count(), 1);
-    EXPECT_EQ(Title(0), "EB版");
+    EXPECT_EQ(Title(0), "ＥＢ版");  // ASCII in a JIS title is stored full-width
 }
 
 TEST_F(ScanTest, TextFileNamesFromTheExtendedRecordAndTheHonmonFallback) {
@@ -103,6 +103,7 @@ TEST_F(ScanTest, TextFileNamesFromTheExtendedRecordAndTheHonmonFallback) {
     // The catalog names a file that is not there, but HONMON is.
     BookSpec fallback = OneSubbookBook(BookKind::EPWING, "代替", "FALLBACK");
     fallback.extendedTextFileName = "MISSING";
+    fallback.extendedGraphicsFileName = "PICS";
     ebmake::WriteBook(dir / "2", fallback);
     fs::rename(dir / "2/FALLBACK/DATA/MISSING", dir / "2/FALLBACK/DATA/HONMON");
 
@@ -112,7 +113,7 @@ TEST_F(ScanTest, TextFileNamesFromTheExtendedRecordAndTheHonmonFallback) {
     EXPECT_EQ(Record(0).graphicsFileName, u"PICTURE");
     EXPECT_EQ(Record(0).soundFileName, u"AUDIO");
     EXPECT_EQ(Record(1).textFileName, u"HONMON");
-    EXPECT_EQ(Record(1).graphicsFileName, u"MISSING");
+    EXPECT_EQ(Record(1).graphicsFileName, u"PICS");
 }
 
 TEST_F(ScanTest, SubbooksWithoutTextFileAreDroppedAndCompressedOnesKept) {
@@ -133,7 +134,8 @@ TEST_F(ScanTest, NamesAreFoundWithoutRegardToCase) {
     book.welcome = ebmake::WelcomeFile({});
     ebmake::WriteBook(dir / "lower", book);
     ebmake::WriteBook(dir / "upper", OneSubbookBook(BookKind::EB, "大文字", "UPPER"));
-    fs::rename(dir / "upper/catalog", dir / "upper/CATALOG");
+    fs::rename(dir / "upper/CATALOG", dir / "upper/Catalog");
+    fs::rename(dir / "upper/UPPER/START", dir / "upper/UPPER/start");
     ASSERT_EQ(Scan(), eb::Status::Ok);
     ASSERT_EQ(context.subbooks.Count(), 2);
     EXPECT_EQ(Record(0).flags, eb::kKindEPWING | eb::kHasWelcome);
@@ -158,7 +160,7 @@ TEST_F(ScanTest, TheTableHoldsAHundredSubbooks) {
     context.groupNames[0] = u"グループ";
     ASSERT_EQ(Scan(), eb::Status::Ok);
     EXPECT_EQ(context.subbooks.Count(), 100);
-    EXPECT_EQ(Title(99), "辞書99");
+    EXPECT_EQ(Title(99), "辞書９９");
     EXPECT_EQ(context.subbooks.FindByTitle(u"後の本"), -1);
     EXPECT_EQ(context.subbooks.FirstGroupEntry(), -1);  // no room left for the group entry
     eb::SubbookRecord extra;

@@ -10,12 +10,12 @@
 
 namespace {
 
-struct Run {
+struct QueryResult {
     int exitStatus;
     std::string output;
 };
 
-Run Ebquery(const std::string& arguments) {
+QueryResult Ebquery(const std::string& arguments) {
     const std::string command = std::string(EB_EBQUERY_PATH) + " " + arguments + " 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return {-1, ""};
@@ -53,13 +53,13 @@ protected:
 };
 
 TEST_F(EbqueryBooks, ListsOneLinePerSubbook) {
-    const Run run = Ebquery("books " + dir.path().string());
+    const QueryResult run = Ebquery("books " + dir.path().string());
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.output, "0\tEB+Latin\tLatin \"quoted\"\tLAT\n1\tEPWING\t国語\tKOKUGO\n");
 }
 
 TEST_F(EbqueryBooks, JsonHasFilesAndIndexTables) {
-    const Run run = Ebquery("books --json " + dir.path().string());
+    const QueryResult run = Ebquery("books --json " + dir.path().string());
     EXPECT_EQ(run.exitStatus, 0);
     const std::string root = dir.path().string();
     const std::string expected =

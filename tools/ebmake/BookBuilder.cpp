@@ -101,6 +101,7 @@ std::vector<uint8_t> CatalogBytes(const BookSpec& book) {
             catalog.PutName(at + 4, *book.extendedTextFileName);
             catalog.PutName(at + 44, book.extendedGraphicsFileName);
             catalog.PutName(at + 56, book.extendedSoundFileName);
+            catalog.Put8(at + kEPWINGEntry - 1, 0);
         }
     }
     return std::move(catalog.data());
