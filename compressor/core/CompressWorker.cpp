@@ -1,0 +1,28 @@
+#include "CompressWorker.h"
+
+#include <exception>
+
+namespace compressor {
+
+void CompressWorker(CompressionJob& job, const CompressorEnvironment& environment, CompressionListener& listener) {
+    job.succeeded = false;
+    job.sourceSize = 0;
+    job.compressedSize = 0;
+    // Whatever happens in between, the listener hears Finished, or the
+    // window would wait for this file for ever.
+    try {
+        FileCompressor compressor(environment);
+        if (compressor.Compress(job.path, job.level, listener) == 0) {
+            job.succeeded = true;
+            job.sourceSize = compressor.sourceSize();
+            job.compressedSize = compressor.compressedSize();
+        }
+    } catch (const std::exception&) {
+        environment.notifier.Notify(MessageText(environment.language, MessageId::ErrorCaption),
+                                    MessageText(environment.language, MessageId::CompressionFailed),
+                                    eb::NoticeIcon::Error);
+    }
+    listener.Finished();
+}
+
+}  // namespace compressor

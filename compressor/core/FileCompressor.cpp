@@ -1,0 +1,296 @@
+#include "FileCompressor.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <optional>
+#include <vector>
+
+#include "EbzipFormat.h"
+#include "SlicePacker.h"
+#include "WorkerPool.h"
+
+namespace compressor {
+
+namespace {
+
+constexpr std::string_view kCompressedSuffix = ".ebz";
+// Slices read ahead per compressing thread: enough to keep every thread busy
+// between two trips to the disk, few enough that memory stays small for any
+// file size.
+constexpr size_t kSlicesPerJob = 4;
+constexpr size_t kCopyPieceSize = 64 * 1024;
+constexpr uint32_t kOwnerReadWrite = 0600;
+
+// Posts a value only when it differs from the last one posted.
+class ProgressReporter {
+public:
+    ProgressReporter(ProgressSink& sink, uint64_t size) : sink_(sink), size_(size) {}
+    void At(uint64_t position) {
+        const int value = size_ == 0 ? 0 : static_cast<int>(static_cast<long double>(position) / size_ * 1000);
+        if (value == last_) return;
+        last_ = value;
+        sink_.Progress(value);
+    }
+
+private:
+    ProgressSink& sink_;
+    uint64_t size_;
+    int last_ = -1;
+};
+
+// Room for one batch of slices as they come from the file and as they leave
+// the packers.
+struct SliceBatch {
+    SliceBatch(size_t capacity, uint32_t sliceSize)
+        : sliceSize(sliceSize), input(capacity * sliceSize), packed(capacity * sliceSize), outcome(capacity) {}
+
+    std::span<const uint8_t> Input(size_t slice) const { return {&input[slice * sliceSize], sliceSize}; }
+    uint8_t* Packed(size_t slice) { return &packed[slice * sliceSize]; }
+    size_t capacity() const { return outcome.size(); }
+
+    uint32_t sliceSize;
+    std::vector<uint8_t> input;
+    std::vector<uint8_t> packed;
+    std::vector<int64_t> outcome;  // SlicePacker::Pack's answer for each slice
+};
+
+// One call of Compress, step by step. Every step tells the user what went
+// wrong and answers false; whatever was created on the way is removed by the
+// destructors, so only the last two steps change what the user had.
+class CompressionRun {
+public:
+    CompressionRun(const CompressorEnvironment& environment, const std::string& path, int level,
+                   ProgressSink& progress)
+        : environment_(environment), path_(path), output_(path + std::string(kCompressedSuffix)), level_(level),
+          progress_(progress) {}
+
+    bool Execute() {
+        if (!Examine()) return false;
+        index_.resize(layout_.indexLength);
+        if (!StartPackers()) {
+            EndPackers();
+            return false;
+        }
+        // The packers end before anything is renamed or removed, so that
+        // their failure can still leave the user's files as they were.
+        const bool spooled = SpoolSlices();
+        return EndPackers() && spooled && WriteCompressedFile() && RemoveSource();
+    }
+
+    uint64_t sourceSize() const { return status_.size; }
+    uint64_t compressedSize() const { return compressedSize_; }
+
+private:
+    bool Fail(MessageId id, std::string_view name = {}) {
+        environment_.notifier.Notify(MessageText(environment_.language, MessageId::ErrorCaption),
+                                     FormatMessage(MessageText(environment_.language, id), {name}),
+                                     eb::NoticeIcon::Error);
+        return false;
+    }
+
+    bool Examine() {
+        if (!environment_.files.Status(path_, status_)) return Fail(MessageId::FileNotFound, path_);
+        // A directory or a device is no book data file; reading a pipe would
+        // never end.
+        if (!status_.regular) return Fail(MessageId::CannotOpen, path_);
+        if (status_.size > kLargestSize) return Fail(MessageId::FileTooLarge, path_);
+        layout_ = EbzipLayout::For(status_.size, level_);
+        return true;
+    }
+
+    bool StartPackers() {
+        const unsigned jobs = std::max(1u, environment_.jobs);
+        packers_ = std::vector<SlicePacker>(jobs);
+        for (SlicePacker& packer : packers_) {
+            if (packer.Open() != Z_OK) return Fail(MessageId::CannotInitializeLibrary);
+            if (packer.Reset() != Z_OK) return Fail(MessageId::CannotResetLibrary);
+        }
+        return true;
+    }
+
+    bool EndPackers() {
+        bool ended = true;
+        for (SlicePacker& packer : packers_) ended = packer.End() == Z_OK && ended;
+        return ended || Fail(MessageId::CannotEndLibrary);
+    }
+
+    bool SpoolSlices() {
+        source_.emplace(environment_.files, environment_.files.OpenForReading(path_), path_);
+        if (!source_->IsOpen()) return Fail(MessageId::CannotOpen, path_);
+        if (!CreateSpool()) return false;
+        if (!PackAllSlices()) return false;
+        return source_->Close() || Fail(MessageId::CannotClose, path_);
+    }
+
+    // The slices wait here until the index, which goes before them, is known.
+    // The name goes at once, so the file vanishes when it is closed.
+    bool CreateSpool() {
+        spool_.emplace(environment_.files, output_ + ".spool");
+        if (!spool_->Created())
+            return spool_->NameExhausted() ? Fail(MessageId::CannotNameTemporary)
+                                           : Fail(MessageId::CannotCreateTemporary, spool_->name());
+        return spool_->Unlink() || Fail(MessageId::CannotCreateTemporary, spool_->name());
+    }
+
+    bool PackAllSlices() {
+        WorkerPool pool(static_cast<unsigned>(packers_.size()));
+        SliceBatch batch(kSlicesPerJob * pool.workers(), layout_.sliceSize);
+        ProgressReporter reporter(progress_, status_.size);
+        const auto pack = [&](size_t slice, unsigned worker) {
+            batch.outcome[slice] = packers_[worker].Pack(batch.Input(slice), batch.Packed(slice));
+        };
+        for (uint64_t first = 0; first < layout_.sliceCount; first += batch.capacity()) {
+            const size_t count = static_cast<size_t>(std::min<uint64_t>(batch.capacity(), layout_.sliceCount - first));
+            if (!ReadSlices(batch, first, count)) return false;
+            pool.Run(count, pack);
+            for (size_t slice = 0; slice < count; ++slice) {
+                reporter.At((first + slice) * layout_.sliceSize);
+                if (!AddIndexEntry(first + slice) || !SpoolSlice(batch, slice)) return false;
+            }
+        }
+        reporter.At(status_.size);
+        return AddIndexEntry(layout_.sliceCount) && SourceEndsHere();
+    }
+
+    // Reads exactly the bytes the size promised; the last slice is filled up
+    // with zeros, which the checksum does not see.
+    bool ReadSlices(SliceBatch& batch, uint64_t first, size_t count) {
+        for (size_t slice = 0; slice < count; ++slice) {
+            const uint64_t start = (first + slice) * layout_.sliceSize;
+            const size_t wanted = static_cast<size_t>(std::min<uint64_t>(layout_.sliceSize, status_.size - start));
+            uint8_t* destination = &batch.input[slice * layout_.sliceSize];
+            if (environment_.files.Read(source_->fd(), destination, wanted) != static_cast<int64_t>(wanted))
+                return Fail(MessageId::ReadFailed, path_);
+            std::fill(destination + wanted, destination + layout_.sliceSize, uint8_t{0});
+            checksum_ = adler32(checksum_, destination, static_cast<uInt>(wanted));
+        }
+        return true;
+    }
+
+    // A file that grew while it was read would not match its header.
+    bool SourceEndsHere() {
+        uint8_t extra = 0;
+        return environment_.files.Read(source_->fd(), &extra, 1) == 0 || Fail(MessageId::ReadFailed, path_);
+    }
+
+    // The reader takes the width of the entries from the file's size, so an
+    // offset that needs more bytes cannot be written at all.
+    bool AddIndexEntry(uint64_t slice) {
+        if (spooledEnd() > layout_.LargestOffset()) return Fail(MessageId::IndexOverflow, path_);
+        PutBigEndian(&index_[slice * layout_.indexWidth], spooledEnd(), layout_.indexWidth);
+        return true;
+    }
+
+    bool SpoolSlice(SliceBatch& batch, size_t slice) {
+        const int64_t outcome = batch.outcome[slice];
+        if (outcome == SlicePacker::kFailed) return Fail(MessageId::CompressionFailed);
+        const bool stored = outcome == SlicePacker::kStore;
+        const uint8_t* bytes = stored ? batch.Input(slice).data() : batch.Packed(slice);
+        const size_t length = stored ? layout_.sliceSize : static_cast<size_t>(outcome);
+        if (!environment_.files.Write(spool_->file().fd(), bytes, length))
+            return Fail(MessageId::CannotWriteCompressed, output_);
+        spooled_ += length;
+        return true;
+    }
+
+    uint64_t spooledEnd() const { return layout_.DataStart() + spooled_; }
+
+    // Header, index and slices go to a new file beside the source; only when
+    // all of it is on the disk does it take the name `X.ebz`.
+    bool WriteCompressedFile() {
+        TemporaryFile output(environment_.files, output_);
+        if (!output.Created()) return Fail(MessageId::CannotCreateCompressed, output_);
+        // Never read-only, whatever the source was.
+        environment_.files.SetPermissions(output.file().fd(), (status_.permissions & 0777) | kOwnerReadWrite);
+        const int fd = output.file().fd();
+        const HeaderBytes header = EncodeHeader({kModeCompressed, static_cast<uint8_t>(level_),
+                                                 static_cast<uint32_t>(status_.size), static_cast<uint32_t>(checksum_),
+                                                 static_cast<uint32_t>(status_.modificationTime)});
+        if (!environment_.files.Write(fd, header.data(), header.size()))
+            return Fail(MessageId::CannotWriteHeader, output_);
+        if (!environment_.files.Write(fd, index_.data(), index_.size()))
+            return Fail(MessageId::CannotWriteIndex, output_);
+        if (!CopySpool(fd)) return false;
+        if (!environment_.files.Flush(fd)) return Fail(MessageId::CannotWriteCompressed, output_);
+        if (!spool_->file().Close()) return Fail(MessageId::CannotClose, spool_->name());
+        bool closeFailed = false;
+        if (!output.CloseAndRename(output_, closeFailed))
+            return Fail(closeFailed ? MessageId::CannotClose : MessageId::CannotCreateCompressed, output_);
+        compressedSize_ = spooledEnd();
+        return true;
+    }
+
+    bool CopySpool(int fd) {
+        const int spool = spool_->file().fd();
+        if (!environment_.files.Rewind(spool)) return Fail(MessageId::CannotSeekTemporary, spool_->name());
+        std::vector<uint8_t> piece(kCopyPieceSize);
+        uint64_t copied = 0;
+        for (;;) {
+            const int64_t got = environment_.files.Read(spool, piece.data(), piece.size());
+            if (got < 0) return Fail(MessageId::TemporaryReadFailed, spool_->name());
+            if (got == 0) break;
+            if (!environment_.files.Write(fd, piece.data(), static_cast<size_t>(got)))
+                return Fail(MessageId::CannotWriteCompressed, output_);
+            copied += static_cast<uint64_t>(got);
+        }
+        return copied == spooled_ || Fail(MessageId::TemporaryReadFailed, spool_->name());
+    }
+
+    // `X.ebz` is complete; a source that cannot go stays beside it.
+    bool RemoveSource() {
+        environment_.files.MakeWritable(path_);
+        return environment_.files.Remove(path_) || Fail(MessageId::CannotDelete, path_);
+    }
+
+    const CompressorEnvironment& environment_;
+    const std::string& path_;
+    const std::string output_;
+    const int level_;
+    ProgressSink& progress_;
+
+    FileStatus status_;
+    EbzipLayout layout_;
+    std::vector<uint8_t> index_;
+    std::vector<SlicePacker> packers_;
+    std::optional<OpenFile> source_;
+    std::optional<TemporaryFile> spool_;
+    uLong checksum_ = adler32(0, nullptr, 0);
+    uint64_t spooled_ = 0;
+    uint64_t compressedSize_ = 0;
+};
+
+}  // namespace
+
+bool HasCompressedSuffix(const std::string& path) {
+    // Every byte of a multi-byte character in these names is 0x80 or above,
+    // so the last four bytes can only match ".ebz" as four ASCII characters.
+    if (path.size() < kCompressedSuffix.size()) return false;
+    const std::string_view tail = std::string_view(path).substr(path.size() - kCompressedSuffix.size());
+    return std::equal(tail.begin(), tail.end(), kCompressedSuffix.begin(),
+                      [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b; });
+}
+
+void NotifyOutOfMemory(eb::Notifier& notifier) {
+    notifier.Notify(kOutOfMemoryCaption, kOutOfMemoryText, eb::NoticeIcon::Error);
+}
+
+int FileCompressor::Compress(const std::string& path, int level, ProgressSink& progress) {
+    sourceSize_ = 0;
+    compressedSize_ = 0;
+    if (HasCompressedSuffix(path)) return -1;
+    try {
+        CompressionRun run(environment_, path, std::clamp(level, 0, kHighestLevel), progress);
+        if (!run.Execute()) return -1;
+        sourceSize_ = static_cast<int64_t>(run.sourceSize());
+        compressedSize_ = static_cast<int64_t>(run.compressedSize());
+        return 0;
+    } catch (const std::bad_alloc&) {
+        NotifyOutOfMemory(environment_.notifier);
+        return -1;
+    }
+}
+
+}  // namespace compressor

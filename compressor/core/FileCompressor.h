@@ -1,0 +1,55 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "FileSystem.h"
+#include "Messages.h"
+#include "Notifier.h"
+
+namespace compressor {
+
+// What a compression run needs from the program around it.
+struct CompressorEnvironment {
+    eb::Notifier& notifier;  // where failures are told to the user
+    FileSystem& files;
+    Language language = Language::English;
+    unsigned jobs = 1;  // threads that compress slices at the same time
+};
+
+// Hears how far the current file has got, in thousandths.
+class ProgressSink {
+public:
+    virtual ~ProgressSink() = default;
+    virtual void Progress(int thousandths) = 0;
+};
+
+// Turns one book data file `X` into its compressed form `X.ebz`, and removes
+// `X` only once `X.ebz` is completely on the disk.
+class FileCompressor {
+public:
+    explicit FileCompressor(const CompressorEnvironment& environment) : environment_(environment) {}
+
+    // 0 when `path` has been replaced by `path` + ".ebz", −1 otherwise. Every
+    // failure has been told through the notifier by then, except the refusal
+    // of a name that already ends in ".ebz". Progress goes to `progress`, each
+    // value once, 0 first and (for a file that is not empty) 1000 last.
+    int Compress(const std::string& path, int level, ProgressSink& progress);
+
+    // Both 0 until a run succeeds. A source just below 2 GiB that does not
+    // compress ends up above 2 GiB, hence the 64 bits.
+    int64_t sourceSize() const { return sourceSize_; }
+    int64_t compressedSize() const { return compressedSize_; }
+
+private:
+    const CompressorEnvironment& environment_;
+    int64_t sourceSize_ = 0;
+    int64_t compressedSize_ = 0;
+};
+
+// True when `path` ends in ".ebz" in any mix of letter case.
+bool HasCompressedSuffix(const std::string& path);
+
+// Tells the user that memory ran out, in the fixed English words used for it.
+void NotifyOutOfMemory(eb::Notifier& notifier);
+
+}  // namespace compressor

@@ -1,0 +1,111 @@
+#include "Messages.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
+
+namespace compressor {
+
+namespace {
+
+struct MessageEntry {
+    MessageId id;
+    std::string_view english;
+    std::string_view japanese;
+};
+
+// The half-width katakana of the Japanese texts is how the program has always
+// written them; users know the messages in this form.
+constexpr MessageEntry kMessages[] = {
+    {MessageId::About, "&About Varnelwick EB Compressor...", "&Varnelwick EB Compressorについて..."},
+    {MessageId::StillProcessing, "Now processing. Please wait until completed.", "処理中です. 終了するまでしばらくお待ちください."},
+    {MessageId::WarningCaption, "Warning", "警告"},
+    {MessageId::InformationCaption, "Information", "情報"},
+    {MessageId::ErrorCaption, "Error", "ｴﾗｰ"},
+    {MessageId::NowProcessing, "Now %sing the following file (%d/%d). Please wait for a while...", "次のﾌｧｲﾙを%sしています (%d/%d). しばらくお待ちください..."},
+    {MessageId::ProcessingCompleted, "Processing has been completed.", "処理が完了しました."},
+    {MessageId::NoFilesGiven, "There is no specified files to be processed.", "処理するﾌｧｲﾙが指定されていません."},
+    {MessageId::FileFailed, "The file %s wasn't be able to be %sed. %s\r\n", "ファイル %s を%sできませんでした。%s\r\n"},
+    {MessageId::FileDone, "%s has been %sed from %d bytes to %d bytes (%d%%)\r\n", "%s は%sされました。 %d バイト → %d バイト (%d%%)\r\n"},
+    {MessageId::AllFilesDone, "All %d files have been processed.\r\n", "全%dファイルが処理されました。\r\n"},
+    {MessageId::SomeFilesFailed, "%d files have been processed, but %d files have NOT been processed.\r\n", "%dﾌｧｲﾙが処理されましたが、%dﾌｧｲﾙは処理できませんでした。\r\n"},
+    {MessageId::CompressionFailed, "An error occurred in the compression process", "圧縮処理中にｴﾗｰが発生しました"},
+    {MessageId::TemporaryReadFailed, "An error occurred while reading data from the temporary file %s", "ﾃﾝﾎﾟﾗﾘﾌｧｲﾙ %s からﾃﾞｰﾀを読込中にｴﾗｰが発生しました"},
+    {MessageId::FileNotFound, "Unable to find the file %s", "ﾌｧｲﾙ %s が見つかりません"},
+    {MessageId::CannotOpen, "Unable to open the file %s", "ﾌｧｲﾙ %s がｵｰﾌﾟﾝできません"},
+    {MessageId::CannotCreateTemporary, "Unable to create the temporary file %s", "ﾃﾝﾎﾟﾗﾘﾌｧｲﾙ %s を作成できません"},
+    {MessageId::CannotCreateCompressed, "Unable to create the compressed file %s", "圧縮ﾌｧｲﾙ %s を作成できません"},
+    {MessageId::CannotResetLibrary, "Unable to reset compression library", "圧縮ﾗｲﾌﾞﾗﾘをﾘｾｯﾄできません"},
+    {MessageId::CannotInitializeLibrary, "Unable to initialize compression library", "圧縮ﾗｲﾌﾞﾗﾘを初期化できません"},
+    {MessageId::CannotNameTemporary, "Unable to generate a temporary file name", "ﾃﾝﾎﾟﾗﾘﾌｧｲﾙ名を生成できません"},
+    {MessageId::CannotClose, "Unable to close the file %s", "ﾌｧｲﾙ %s をｸﾛｰｽﾞできません"},
+    {MessageId::ReadFailed, "Reading error occurred while reading data from the file %s", "ﾌｧｲﾙ %s からﾃﾞｰﾀを読み込み中にｴﾗｰが発生しました"},
+    {MessageId::CannotWriteHeader, "Unable to write the header data to the file %s", "ﾍｯﾀﾞﾃﾞｰﾀをﾌｧｲﾙ %s に書き込めません"},
+    {MessageId::CannotWriteIndex, "Unable to write the index data to the file %s", "ｲﾝﾃﾞｯｸｽﾃﾞｰﾀをﾌｧｲﾙ %s に書き込めません"},
+    {MessageId::CannotSeekTemporary, "Unable to seek the temporary file %s", "ﾃﾝﾎﾟﾗﾘﾌｧｲﾙ %s のｼｰｸに失敗しました"},
+    {MessageId::CannotWriteCompressed, "Unable to write the compressed data to the file %s", "圧縮ﾃﾞｰﾀをﾌｧｲﾙ %s に書き込めません"},
+    {MessageId::CannotEndLibrary, "Unable to terminate the compression library", "圧縮ﾗｲﾌﾞﾗﾘを終了できません"},
+    {MessageId::CannotDelete, "Unable to delete the file %s", "ﾌｧｲﾙ %s を削除できません"},
+    {MessageId::VerbCompress, "compress", "圧縮"},
+    // The texts below belong to what this program does beyond the window:
+    // refusals that keep data safe and the way back from a compressed file.
+    {MessageId::VerbUncompress, "uncompress", "解凍"},
+    {MessageId::FileTooLarge, "The file %s is too large to be compressed", "ﾌｧｲﾙ %s は大きすぎて圧縮できません"},
+    {MessageId::IndexOverflow, "The file %s does not compress enough to fit the index of a compressed file", "ﾌｧｲﾙ %s は圧縮ﾌｧｲﾙのｲﾝﾃﾞｯｸｽに収まるほど圧縮できません"},
+    {MessageId::AlreadyExists, "The file %s already exists", "ﾌｧｲﾙ %s は既に存在します"},
+    {MessageId::NotCompressedFile, "The file %s is not a compressed file", "ﾌｧｲﾙ %s は圧縮ﾌｧｲﾙではありません"},
+    {MessageId::CompressedFileDamaged, "The compressed file %s is damaged", "圧縮ﾌｧｲﾙ %s は壊れています"},
+    {MessageId::ChecksumMismatch, "The data of the compressed file %s does not match its size and checksum", "圧縮ﾌｧｲﾙ %s のﾃﾞｰﾀがｻｲｽﾞとﾁｪｯｸｻﾑに一致しません"},
+    {MessageId::CannotCreate, "Unable to create the file %s", "ﾌｧｲﾙ %s を作成できません"},
+    {MessageId::CannotWrite, "Unable to write the data to the file %s", "ﾃﾞｰﾀをﾌｧｲﾙ %s に書き込めません"},
+};
+
+void AppendArgument(std::string& out, const MessageArgument& argument) {
+    if (const auto* text = std::get_if<std::string_view>(&argument))
+        out += *text;
+    else
+        out += std::to_string(std::get<int64_t>(argument));
+}
+
+}  // namespace
+
+Language LanguageFromLocale(std::string_view localeName) {
+    return localeName.starts_with("ja") ? Language::Japanese : Language::English;
+}
+
+Language UserLanguage() {
+    // The same order of precedence as the C library uses for messages.
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value && *value) return LanguageFromLocale(value);
+    }
+    return Language::English;
+}
+
+std::string_view MessageText(Language language, MessageId id) {
+    const auto entry = std::find_if(std::begin(kMessages), std::end(kMessages),
+                                    [id](const MessageEntry& candidate) { return candidate.id == id; });
+    if (entry == std::end(kMessages)) return {};
+    return language == Language::Japanese ? entry->japanese : entry->english;
+}
+
+std::string FormatMessage(std::string_view pattern, std::initializer_list<MessageArgument> arguments) {
+    std::string out;
+    auto next = arguments.begin();
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        const char c = pattern[i];
+        const char following = i + 1 < pattern.size() ? pattern[i + 1] : '\0';
+        if (c != '%' || (following != 's' && following != 'd' && following != '%')) {
+            out += c;
+            continue;
+        }
+        ++i;
+        if (following == '%')
+            out += '%';
+        else if (next != arguments.end())
+            AppendArgument(out, *next++);
+    }
+    return out;
+}
+
+}  // namespace compressor

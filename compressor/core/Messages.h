@@ -1,0 +1,77 @@
+#pragma once
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace compressor {
+
+// The compressor speaks the user's language when that is Japanese and
+// English to everybody else; the choice is made once when the program starts.
+enum class Language { English, Japanese };
+
+// `ja`, `ja_JP.UTF-8` and the like give Japanese; everything else English.
+Language LanguageFromLocale(std::string_view localeName);
+// The language of the locale the user runs under (LC_ALL, LC_MESSAGES, LANG).
+Language UserLanguage();
+
+// The numbers of the compressor's string table. The window and the command
+// line share them, so a result line reads the same in both.
+enum class MessageId : uint16_t {
+    About = 101,
+    StillProcessing = 105,
+    WarningCaption = 113,
+    InformationCaption = 114,
+    ErrorCaption = 115,
+    NowProcessing = 123,
+    ProcessingCompleted = 124,
+    NoFilesGiven = 125,
+    FileFailed = 130,
+    FileDone = 131,
+    AllFilesDone = 132,
+    SomeFilesFailed = 133,
+    CompressionFailed = 134,
+    TemporaryReadFailed = 135,
+    FileNotFound = 136,
+    CannotOpen = 138,
+    CannotCreateTemporary = 139,
+    CannotCreateCompressed = 140,
+    CannotResetLibrary = 141,
+    CannotInitializeLibrary = 142,
+    CannotNameTemporary = 144,
+    CannotClose = 145,
+    ReadFailed = 146,
+    CannotWriteHeader = 147,
+    CannotWriteIndex = 148,
+    CannotSeekTemporary = 149,
+    CannotWriteCompressed = 150,
+    CannotEndLibrary = 151,
+    CannotDelete = 152,
+    VerbCompress = 153,
+    VerbUncompress = 154,
+    FileTooLarge = 160,
+    IndexOverflow = 161,
+    AlreadyExists = 162,
+    NotCompressedFile = 163,
+    CompressedFileDamaged = 164,
+    ChecksumMismatch = 165,
+    CannotCreate = 166,
+    CannotWrite = 167,
+};
+
+// The text of `id` in `language`, exactly as the user sees it (printf-style
+// %s, %d and %% placeholders still in it). Unknown numbers give "".
+std::string_view MessageText(Language language, MessageId id);
+
+// Fills the %s and %d placeholders of `pattern` from `arguments` in order and
+// turns %% into %. A placeholder without an argument stays empty, so a wrong
+// count can never read past the list.
+using MessageArgument = std::variant<std::string_view, int64_t>;
+std::string FormatMessage(std::string_view pattern, std::initializer_list<MessageArgument> arguments);
+
+// The texts the allocation failure shows; they are English in every language.
+inline constexpr std::string_view kOutOfMemoryCaption = "Error";
+inline constexpr std::string_view kOutOfMemoryText = "Unable to allocate memory";
+
+}  // namespace compressor
