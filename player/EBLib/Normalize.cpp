@@ -1,0 +1,544 @@
+#include "Normalize.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <span>
+
+#include "Codes.h"
+
+namespace eb {
+namespace {
+
+// ---- Case
+
+// Upper-case letters `first`..`last` and their lower-case forms `offset`
+// above; `hole` (when set) is no letter.
+struct CaseRange {
+    char16_t first;
+    char16_t last;
+    char16_t offset;
+    char16_t hole;
+};
+
+constexpr CaseRange kCaseRanges[] = {
+    {u'A', u'Z', 0x20, 0},        // ASCII
+    {0x00C0, 0x00DE, 0x20, 0xD7},  // À-Þ, but × (and ÷) are signs
+    {0x0391, 0x03A9, 0x20, 0x3A2},  // Α-Ω
+    {0x0400, 0x040F, 0x50, 0},     // Ѐ-Џ
+    {0x0410, 0x042F, 0x20, 0},     // А-Я
+    {0xFF21, 0xFF3A, 0x20, 0},     // Ａ-Ｚ
+};
+
+constexpr char16_t ToUpper(char16_t c) {
+    for (const CaseRange& range : kCaseRanges) {
+        const char16_t upper = static_cast<char16_t>(c - range.offset);
+        if (c >= range.first + range.offset && c <= range.last + range.offset && upper != range.hole) return upper;
+    }
+    return c;
+}
+
+constexpr char16_t ToLower(char16_t c) {
+    for (const CaseRange& range : kCaseRanges) {
+        if (c >= range.first && c <= range.last && c != range.hole) return static_cast<char16_t>(c + range.offset);
+    }
+    return c;
+}
+
+// ---- English endings
+
+// One step of the ending rules: when `pattern` fits the word, either the
+// sub-table decides, or `strip` is cut from the end and `append` added.
+struct EndingRule {
+    std::u16string_view pattern;
+    std::u16string_view strip;
+    std::u16string_view append;
+    std::span<const EndingRule> subTable;
+};
+
+constexpr EndingRule Cut(std::u16string_view pattern, std::u16string_view strip, std::u16string_view append = {}) {
+    return {pattern, strip, append, {}};
+}
+
+constexpr EndingRule Ask(std::u16string_view pattern, std::span<const EndingRule> subTable) {
+    return {pattern, {}, {}, subTable};
+}
+
+// The tables are tried top to bottom; the first rule that fits decides.
+// Their order carries the meaning: the doubled-consonant and vowel cases must
+// come before the plain ending they are special cases of.
+
+constexpr EndingRule kNessEndings[] = {
+    Cut(u"*iness", u"iness", u"y"), Cut(u"*ness", u"ness"),
+};
+
+constexpr EndingRule kSEndings[] = {
+    Cut(u"?ies", u"s"),   Cut(u"*#ies", u"ies", u"y"), Cut(u"*ies", u"s"), Cut(u"*@#es", u"s"),
+    Cut(u"*@es", u"s"),   Cut(u"*es", u"es"),          Cut(u"*s", u"s"),
+};
+
+constexpr EndingRule kEdEndings[] = {
+    Cut(u"*bbed", u"bed"), Cut(u"*dded", u"ded"),   Cut(u"*gged", u"ged"),  Cut(u"*mmed", u"med"),
+    Cut(u"*nned", u"ned"), Cut(u"*pped", u"ped"),   Cut(u"*rred", u"red"),  Cut(u"*tted", u"ted"),
+    Cut(u"*@led", u"ed"),  Cut(u"*lled", u"ed"),    Cut(u"*rled", u"ed"),   Cut(u"*wled", u"ed"),
+    Cut(u"*led", u"d"),    Cut(u"*a@ted", u"ed"),   Cut(u"*i@ted", u"d"),   Cut(u"*u@ted", u"d"),
+    Cut(u"*e@ted", u"ed"), Cut(u"*o@ted", u"ed"),   Cut(u"*wed", u"ed"),    Cut(u"*@@#ed", u"ed"),
+    Cut(u"*@#ed", u"d"),   Cut(u"*ied", u"ied", u"y"), Cut(u"*@ed", u"d"), Cut(u"*ed", u"ed"),
+};
+
+constexpr EndingRule kErEndings[] = {
+    Cut(u"*bber", u"ber"), Cut(u"*dder", u"der"),   Cut(u"*gger", u"ger"),  Cut(u"*mmer", u"mer"),
+    Cut(u"*nner", u"ner"), Cut(u"*pper", u"per"),   Cut(u"*rrer", u"rer"),  Cut(u"*tter", u"ter"),
+    Cut(u"*@ler", u"er"),  Cut(u"*ller", u"er"),    Cut(u"*rler", u"er"),   Cut(u"*wler", u"er"),
+    Cut(u"*ler", u"r"),    Cut(u"*a@ter", u"er"),   Cut(u"*i@ter", u"r"),   Cut(u"*u@ter", u"r"),
+    Cut(u"*e@ter", u"er"), Cut(u"*o@ter", u"er"),   Cut(u"*wer", u"er"),    Cut(u"*@@#er", u"er"),
+    Cut(u"*@#er", u"r"),   Cut(u"*ier", u"ier", u"y"), Cut(u"*eer", u"eer"), Cut(u"*@er", u"r"),
+    Cut(u"*er", u"er"),
+};
+
+constexpr EndingRule kStEndings[] = {
+    Cut(u"*est", u"est"),         Cut(u"*@@#ist", u"ist"),       Cut(u"*gist", u"ist", u"y"),
+    Cut(u"*list", u"ist"),        Cut(u"*ypist", u"ist", u"e"),  Cut(u"*arist", u"ist", u"y"),
+    Cut(u"*urist", u"ist", u"e"), Cut(u"*rist", u"ist"),         Cut(u"*@#ist", u"ist", u"e"),
+    Cut(u"*ist", u"ist"),         Cut(u"*st", u"st"),
+};
+
+constexpr EndingRule kAbleEndings[] = {
+    Cut(u"*bbable", u"bable"),          Cut(u"*ddable", u"dable"),         Cut(u"*ggable", u"gable"),
+    Cut(u"*mmable", u"mable"),          Cut(u"*nnable", u"nable"),         Cut(u"*ppable", u"pable"),
+    Cut(u"*rrable", u"rable"),          Cut(u"*ttable", u"table"),         Cut(u"*ciable", u"ble", u"te"),
+    Cut(u"*tiable", u"ble", u"te"),     Cut(u"*cable", u"ble", u"te"),     Cut(u"*gable", u"ble", u"te"),
+    Cut(u"*#iable", u"iable", u"y"),    Cut(u"*yable", u"able"),           Cut(u"*wable", u"able"),
+    Cut(u"*@@#able", u"able"),          Cut(u"*@#able", u"able", u"e"),    Cut(u"*@able", u"able"),
+    Cut(u"*able", u"able"),
+};
+
+constexpr EndingRule kCyEndings[] = {
+    Cut(u"*incy", u"cy"),        Cut(u"*oncy", u"y", u"e"),  Cut(u"*uncy", u"y", u"e"), Cut(u"*ncy", u"cy", u"t"),
+    Cut(u"*acy", u"cy", u"te"),  Cut(u"*icy", u"y", u"e"),   Cut(u"*ucy", u"y", u"e"),  Cut(u"*@ecy", u"y", u"e"),
+    Cut(u"*#ecy", u"cy", u"t"),  Cut(u"*ocy", u"cy", u"t"),  Cut(u"*cy", u"cy"),
+};
+
+constexpr EndingRule kLyEndings[] = {
+    Cut(u"*bly", u"y", u"e"), Cut(u"*ily", u"ily", u"y"), Cut(u"*ly", u"ly"),
+};
+
+constexpr EndingRule kYingEndings[] = {
+    Cut(u"*dying", u"ying", u"ie"), Cut(u"*lying", u"ying", u"ie"), Cut(u"*tying", u"ying", u"ie"),
+    Cut(u"*vying", u"ying", u"ie"), Cut(u"*ying", u"ing"),
+};
+
+// A single consonant after a single vowel: "making" comes from "make", while
+// after a double vowel ("looking") nothing is added back.
+constexpr EndingRule kVowelConsonantIngEndings[] = {
+    Cut(u"!*@@#ing", u"ing", u"e"),
+};
+
+constexpr EndingRule kIngEndings[] = {
+    Ask(u"*ying", kYingEndings),        Cut(u"*wing", u"ing"),  Cut(u"*@ling", u"ing"),
+    Cut(u"*lling", u"ing"),             Cut(u"*rling", u"ing"), Cut(u"*wling", u"ing"),
+    Cut(u"*ling", u"ing", u"e"),        Ask(u"*@#ing", kVowelConsonantIngEndings),
+    Cut(u"*bbing", u"bing"),            Cut(u"*dding", u"ding"), Cut(u"*gging", u"ging"),
+    Cut(u"*mming", u"ming"),            Cut(u"*nning", u"ning"), Cut(u"*pping", u"ping"),
+    Cut(u"*rring", u"ring"),            Cut(u"*tting", u"ting"), Cut(u"*ing", u"ing"),
+};
+
+constexpr EndingRule kIveEndings[] = {
+    Cut(u"*esive", u"sive", u"re"),  Cut(u"*@sive", u"sive", u"de"), Cut(u"*nsive", u"sive", u"d"),
+    Cut(u"*ssive", u"ive"),          Cut(u"*?sive", u"ive", u"e"),   Cut(u"*er@tive", u"ive", u"e"),
+    Cut(u"*@r@tive", u"?tive", u"e"), Cut(u"*ive", u"ive", u"e"),
+};
+
+constexpr EndingRule kRootEndings[] = {
+    Ask(u"*ness", kNessEndings), Ask(u"*s", kSEndings),    Ask(u"*ed", kEdEndings),  Ask(u"*er", kErEndings),
+    Ask(u"*st", kStEndings),     Ask(u"*able", kAbleEndings), Ask(u"*cy", kCyEndings), Ask(u"*ly", kLyEndings),
+    Ask(u"*ing", kIngEndings),   Ask(u"*ive", kIveEndings), Cut(u"*ae", u"e"),
+};
+
+constexpr char16_t kFullWidthOffset = 0xFEE0;  // U+FF01-FF5E are ASCII 0x21-0x7E widened
+
+constexpr bool IsFullWidthAscii(char16_t c) { return c >= 0xFF01 && c <= 0xFF5E; }
+
+// Letters typed full width are the same letters: a Japanese input method
+// gives "ｓｔｕｄｉｅｄ" as readily as "studied".
+constexpr char16_t FoldForEnding(char16_t c) {
+    if (IsFullWidthAscii(c)) c = static_cast<char16_t>(c - kFullWidthOffset);
+    return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - u'a' + u'A') : c;
+}
+
+constexpr bool IsVowel(char16_t folded) { return std::u16string_view(u"AEIOU").find(folded) != std::u16string_view::npos; }
+
+constexpr bool WildcardCovers(char16_t wildcard, char16_t folded) {
+    switch (wildcard) {
+        case u'?': return true;
+        case u'@': return IsVowel(folded);
+        case u'#': return !IsVowel(folded);
+        default: return false;
+    }
+}
+
+constexpr bool SameEndingCharacter(char16_t a, char16_t b) {
+    a = FoldForEnding(a);
+    b = FoldForEnding(b);
+    return a == b || WildcardCovers(a, b) || WildcardCovers(b, a);
+}
+
+constexpr bool SameEndingText(std::u16string_view a, std::u16string_view b) {
+    return std::ranges::equal(a, b, SameEndingCharacter);
+}
+
+constexpr bool EndsWithEnding(std::u16string_view word, std::u16string_view ending) {
+    return word.size() >= ending.size() && SameEndingText(word.substr(word.size() - ending.size()), ending);
+}
+
+bool SameCandidate(std::u16string_view a, std::u16string_view b) {
+    return std::ranges::equal(a, b, [](char16_t x, char16_t y) { return FoldForEnding(x) == FoldForEnding(y); });
+}
+
+// The appended letters follow the letter they replace: "STUDIED" gives
+// "STUDY", "ｓｔｕｄｉｅｄ" gives "ｓｔｕｄｙ".
+std::u16string LettersLike(std::u16string_view letters, std::u16string_view word) {
+    std::u16string result(letters);
+    if (word.empty()) return result;
+    const char16_t last = word.back();
+    const bool upper = ToLower(last) != last;
+    for (char16_t& c : result) {
+        if (upper) c = ToUpper(c);
+        if (IsFullWidthAscii(last)) c = static_cast<char16_t>(c + kFullWidthOffset);
+    }
+    return result;
+}
+
+std::u16string ApplyEnding(const EndingRule& rule, std::u16string_view word) {
+    std::u16string result(word);
+    if (!rule.strip.empty() && EndsWithEnding(word, rule.strip)) result.resize(word.size() - rule.strip.size());
+    return result + LettersLike(rule.append, word);
+}
+
+// Adds `word` unless it is already there; answers whether it was new.
+bool AddCandidate(std::vector<std::u16string>& candidates, const std::u16string& word) {
+    const bool known = std::ranges::any_of(candidates, [&](const std::u16string& c) { return SameCandidate(c, word); });
+    if (!known) candidates.push_back(word);
+    return !known;
+}
+
+// The new base form one table finds for `word`, if any. A sub-table that
+// finds nothing lets the rules after it try; a form found before ends the
+// chain.
+std::optional<std::u16string> RunEndingTable(std::span<const EndingRule> table, std::u16string_view word,
+                                             std::vector<std::u16string>& candidates) {
+    for (const EndingRule& rule : table) {
+        if (!EndingPatternMatches(rule.pattern, word)) continue;
+        if (!rule.subTable.empty()) {
+            if (auto found = RunEndingTable(rule.subTable, word, candidates)) return found;
+            continue;
+        }
+        std::u16string base = ApplyEnding(rule, word);
+        // "ness" or "ed" alone would lose every letter, and an empty word
+        // searched by prefix finds every entry of the book.
+        if (base.empty()) continue;
+        if (!AddCandidate(candidates, base)) return std::nullopt;
+        return base;
+    }
+    return std::nullopt;
+}
+
+// ---- JIS pairs
+
+constexpr uint16_t kIdeographicSpace = 0x2121;
+constexpr uint16_t kComma = 0x2124;
+constexpr uint16_t kFullStop = 0x2125;
+constexpr uint16_t kVoicedMark = 0x212B;
+constexpr uint16_t kSemiVoicedMark = 0x212C;
+constexpr uint16_t kLongVowelMark = 0x213C;
+constexpr uint16_t kHyphen = 0x213E;
+constexpr uint16_t kApostrophe = 0x2147;
+constexpr uint16_t kMinus = 0x215D;  // what a typed "-" becomes
+constexpr uint16_t kKatakanaU = 0x2526;
+constexpr uint16_t kKatakanaVu = 0x2574;
+
+constexpr uint8_t kSymbolRow = 0x21;
+constexpr uint8_t kAlphanumericRow = 0x23;
+constexpr uint8_t kHiraganaRow = 0x24;
+constexpr uint8_t kKatakanaRow = 0x25;
+constexpr uint8_t kFirstKanaCell = 0x21;
+constexpr uint8_t kLastHiraganaCell = 0x73;  // ん
+constexpr uint8_t kLastKatakanaCell = 0x76;  // ヶ
+
+constexpr uint8_t RowOf(uint16_t code) { return static_cast<uint8_t>(code >> 8); }
+constexpr uint8_t CellOf(uint16_t code) { return static_cast<uint8_t>(code & 0xFF); }
+constexpr uint16_t MakeCode(uint8_t row, uint8_t cell) { return static_cast<uint16_t>(row << 8 | cell); }
+
+std::vector<uint16_t> SplitPairs(std::string_view key) {
+    std::vector<uint16_t> codes;
+    codes.reserve(key.size() / 2);
+    for (size_t i = 0; i + 1 < key.size(); i += 2) {
+        codes.push_back(MakeCode(static_cast<uint8_t>(key[i]), static_cast<uint8_t>(key[i + 1])));
+    }
+    return codes;
+}
+
+std::string JoinPairs(const std::vector<uint16_t>& codes) {
+    std::string key;
+    key.reserve(codes.size() * 2);
+    for (uint16_t code : codes) {
+        key += static_cast<char>(RowOf(code));
+        key += static_cast<char>(CellOf(code));
+    }
+    return key;
+}
+
+template <typename Map>
+std::string MapPairs(std::string_view key, Map map) {
+    std::vector<uint16_t> codes = SplitPairs(key);
+    std::ranges::transform(codes, codes.begin(), map);
+    return JoinPairs(codes);
+}
+
+template <typename Predicate>
+bool AllPairs(std::string_view key, Predicate predicate) {
+    return std::ranges::all_of(SplitPairs(key), predicate);
+}
+
+// The hiragana and katakana rows hold the kana in the same cells, in the
+// order of U+3041 onwards; the katakana row has three more (ヴ, ヵ, ヶ).
+constexpr bool IsKanaCode(uint16_t code) {
+    const uint8_t cell = CellOf(code);
+    if (RowOf(code) == kHiraganaRow) return cell >= kFirstKanaCell && cell <= kLastHiraganaCell;
+    if (RowOf(code) == kKatakanaRow) return cell >= kFirstKanaCell && cell <= kLastKatakanaCell;
+    return false;
+}
+
+constexpr uint16_t HiraganaCode(char16_t hiragana) {
+    return MakeCode(kHiraganaRow, static_cast<uint8_t>(hiragana - u'ぁ' + kFirstKanaCell));
+}
+
+// For each kana cell from 0x21: the plain kana it is written with when size
+// and voicing do not count.
+constexpr std::u16string_view kPlainKana =
+    u"ああいいううええおお"                // ぁあぃいぅうぇえぉお
+    u"かかききくくけけここ"                // かが … こご
+    u"ささししすすせせそそ"                // さざ … そぞ
+    u"たたちちつつつててとと"              // ただちぢっつづてでとど
+    u"なにぬねの"                          //
+    u"はははひひひふふふへへへほほほ"      // はばぱ … ほぼぽ
+    u"まみむめも"                          //
+    u"ややゆゆよよ"                        // ゃやゅゆょよ
+    u"らりるれろ"                          //
+    u"わわゐゑをん"                        // ゎわゐゑをん
+    u"うかけ";                             // ヴヵヶ (katakana only)
+static_assert(kPlainKana.size() == kLastKatakanaCell - kFirstKanaCell + 1);
+
+constexpr uint8_t PlainKanaCell(uint8_t cell) { return CellOf(HiraganaCode(kPlainKana[cell - kFirstKanaCell])); }
+
+// The plain hiragana of a kana code (IsKanaCode).
+constexpr uint16_t PlainHiragana(uint16_t kana) { return MakeCode(kHiraganaRow, PlainKanaCell(CellOf(kana))); }
+
+// The kana of each vowel's column; the first one is the vowel itself.
+constexpr std::u16string_view kVowelColumns[] = {
+    u"あかさたなはまやらわ", u"いきしちにひみりゐ", u"うくすつぬふむゆる", u"えけせてねへめれゑ", u"おこそとのほもよろを",
+};
+
+// The vowel (あいうえお) a plain hiragana ends in; 0 for ん.
+constexpr uint16_t VowelOf(uint16_t plain) {
+    const char16_t kana = static_cast<char16_t>(u'ぁ' + CellOf(plain) - kFirstKanaCell);
+    for (std::u16string_view column : kVowelColumns) {
+        if (column.find(kana) != std::u16string_view::npos) return HiraganaCode(column.front());
+    }
+    return 0;
+}
+
+// The kana that `kana` followed by a sound mark spells, or 0. The voiced
+// forms sit one cell after their plain kana, the semi-voiced ones two.
+constexpr uint16_t VoicedKana(uint16_t kana, uint16_t mark) {
+    if (!IsKanaCode(kana)) return 0;
+    if (kana == kKatakanaU && mark == kVoicedMark) return kKatakanaVu;
+    const uint16_t voiced = static_cast<uint16_t>(kana + (mark == kVoicedMark ? 1 : 2));
+    const bool spells = IsKanaCode(voiced) && PlainKanaCell(CellOf(kana)) == CellOf(kana) &&
+                        PlainKanaCell(CellOf(voiced)) == CellOf(kana);
+    return spells ? voiced : 0;
+}
+
+// Half-width kana carry their sound marks as separate characters ("ｶﾞ"),
+// which would otherwise be searched as "カ゛" and find nothing.
+std::string JoinSoundMarks(std::string_view key) {
+    std::vector<uint16_t> codes;
+    for (uint16_t code : SplitPairs(key)) {
+        const bool mark = code == kVoicedMark || code == kSemiVoicedMark;
+        const uint16_t voiced = mark && !codes.empty() ? VoicedKana(codes.back(), code) : 0;
+        if (voiced != 0) {
+            codes.back() = voiced;
+        } else {
+            codes.push_back(code);
+        }
+    }
+    return JoinPairs(codes);
+}
+
+constexpr uint16_t UppercaseCode(uint16_t code) {
+    const uint8_t cell = CellOf(code);
+    return RowOf(code) == kAlphanumericRow && cell >= 0x61 && cell <= 0x7A ? static_cast<uint16_t>(code - 0x20) : code;
+}
+
+// The normalised form of a key whose characters come in `codes` in the order
+// the long vowel mark looks back along.
+std::vector<uint16_t> NormaliseKanaCodes(const std::vector<uint16_t>& codes) {
+    std::vector<uint16_t> out;
+    uint16_t vowel = 0;  // of the character just passed; 0 when that was no kana
+    for (uint16_t code : codes) {
+        if (code == kLongVowelMark) {
+            if (vowel != 0) out.push_back(vowel);
+        } else if (IsKanaCode(code)) {
+            out.push_back(PlainHiragana(code));
+            vowel = VowelOf(out.back());
+        } else {
+            if (RowOf(code) == kAlphanumericRow) out.push_back(UppercaseCode(code));
+            vowel = 0;
+        }
+    }
+    return out;
+}
+
+constexpr bool IsKeywordSeparator(char16_t c) { return c == u' ' || c == u'\t' || c == u'\u3000'; }
+
+constexpr bool IsSearchWordSpace(char16_t c) { return c == u' ' || c == u'\u3000'; }
+
+}  // namespace
+
+bool EndingPatternMatches(std::u16string_view pattern, std::u16string_view word) {
+    const bool negated = pattern.starts_with(u'!');
+    if (negated) pattern.remove_prefix(1);
+    const bool atEnd = pattern.starts_with(u'*');
+    if (atEnd) pattern.remove_prefix(1);
+    const bool fits = atEnd ? EndsWithEnding(word, pattern) : SameEndingText(word, pattern);
+    return fits != negated;
+}
+
+std::vector<std::u16string> BuildEndingCandidates(std::u16string_view word) {
+    if (std::ranges::any_of(word, IsSearchWordSpace)) return {};
+    std::vector<std::u16string> candidates{std::u16string(word)};
+    // Each run finds a new form or ends the chain; no rule lengthens a word
+    // except to put back the "e" of a form it shortened.
+    std::u16string current(word);
+    while (auto base = RunEndingTable(kRootEndings, current, candidates)) current = std::move(*base);
+    return candidates;
+}
+
+void CleanSearchWord(std::u16string& word) {
+    const auto first = std::ranges::find_if_not(word, IsSearchWordSpace);
+    word.erase(word.begin(), first);
+    while (!word.empty() && IsSearchWordSpace(word.back())) word.pop_back();
+}
+
+std::optional<std::string> ToJisKey(std::u16string_view word) {
+    std::u16string printable(word);
+    std::erase_if(printable, [](char16_t c) { return c < 0x20; });
+    bool lossy = false;
+    const std::string sjis = ToSjis(printable, &lossy);
+    if (lossy) return std::nullopt;
+    const std::optional<std::string> jis = SjisStringToJis(sjis);
+    if (!jis) return std::nullopt;
+    return JoinSoundMarks(*jis);
+}
+
+std::string RemoveKeySeparators(std::string_view key) {
+    std::vector<uint16_t> codes = SplitPairs(key);
+    std::erase_if(codes, [](uint16_t code) {
+        switch (code) {
+            case kIdeographicSpace: case kApostrophe: case kComma: case kHyphen: case kMinus: case kFullStop:
+                return true;
+            default:
+                return false;
+        }
+    });
+    return JoinPairs(codes);
+}
+
+std::string UppercaseJis(std::string_view key) { return MapPairs(key, UppercaseCode); }
+
+std::string KatakanaToHiragana(std::string_view key) {
+    return MapPairs(key, [](uint16_t code) {
+        const bool convertible = RowOf(code) == kKatakanaRow && IsKanaCode(MakeCode(kHiraganaRow, CellOf(code)));
+        return convertible ? MakeCode(kHiraganaRow, CellOf(code)) : code;
+    });
+}
+
+std::string NormaliseKana(std::string_view key, bool suffixSearch) {
+    std::vector<uint16_t> codes = SplitPairs(key);
+    if (!suffixSearch) return JoinPairs(NormaliseKanaCodes(codes));
+    // Looking forward is looking back along the reversed key.
+    std::ranges::reverse(codes);
+    std::vector<uint16_t> normalised = NormaliseKanaCodes(codes);
+    std::ranges::reverse(normalised);
+    return JoinPairs(normalised);
+}
+
+bool IsAlphabeticJis(std::string_view key) {
+    return AllPairs(key, [](uint16_t code) { return RowOf(code) >= kSymbolRow && RowOf(code) <= kAlphanumericRow; });
+}
+
+bool IsKanaJis(std::string_view key) {
+    return AllPairs(key, [](uint16_t code) {
+        return RowOf(code) == kHiraganaRow || RowOf(code) == kKatakanaRow || code == kLongVowelMark;
+    });
+}
+
+std::string UppercaseLatin(std::string_view key) {
+    std::string upper(key);
+    for (char& byte : upper) {
+        if (byte >= 'a' && byte <= 'z') byte = static_cast<char>(byte - 'a' + 'A');
+    }
+    return upper;
+}
+
+std::string_view TrimLatinKey(std::string_view key) {
+    const size_t end = key.find_last_not_of(' ');
+    return key.substr(0, end == std::string_view::npos ? 0 : end + 1);
+}
+
+KeywordList ParseKeywordList(std::u16string_view text) {
+    KeywordList keywords;
+    size_t position = 0;
+    while (true) {
+        while (position < text.size() && IsKeywordSeparator(text[position])) ++position;
+        if (position == text.size()) break;
+        std::u16string_view term;
+        if (text[position] == u'"') {
+            const size_t close = std::min(text.find(u'"', position + 1), text.size());
+            term = text.substr(position + 1, close - position - 1);
+            position = std::min(close + 1, text.size());
+        } else {
+            const auto end = std::find_if(text.begin() + static_cast<std::ptrdiff_t>(position), text.end(), IsKeywordSeparator);
+            const size_t close = static_cast<size_t>(end - text.begin());
+            term = text.substr(position, close - position);
+            position = close;
+        }
+        if (!term.empty()) keywords.push_back(UppercaseText(term));
+    }
+    return keywords;
+}
+
+std::u16string FormatKeywordList(const KeywordList& keywords) {
+    std::u16string line;
+    for (const std::u16string& keyword : keywords) {
+        // The ideographic space splits terms as well, so a phrase holding one
+        // needs its quotes to come back as one term.
+        const bool phrase = std::ranges::any_of(keyword, IsKeywordSeparator);
+        line += phrase ? u"\"" + keyword + u"\" " : keyword + u" ";
+    }
+    if (!line.empty()) line.pop_back();
+    return LowercaseText(line);
+}
+
+std::u16string UppercaseText(std::u16string_view text) {
+    std::u16string upper(text);
+    std::ranges::transform(upper, upper.begin(), ToUpper);
+    return upper;
+}
+
+std::u16string LowercaseText(std::u16string_view text) {
+    std::u16string lower(text);
+    std::ranges::transform(lower, lower.begin(), ToLower);
+    return lower;
+}
+
+}  // namespace eb
