@@ -177,37 +177,45 @@ void RandomFloor(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kRandomPages));
 }
 
-// The usual table, then each EBZIP figure divided by its floor. With
-// repetitions the fastest run of each counts, the one least disturbed by
-// whatever else the machine was doing.
+// The usual table, then each EBZIP figure divided by its floor, in real and
+// in CPU time. With repetitions the fastest run of each counts, the one least
+// disturbed by whatever else the machine was doing.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-            const std::string name = run.benchmark_name();
-            const double time = run.GetAdjustedRealTime();
-            fastest_[name] = fastest_.count(name) ? std::min(fastest_[name], time) : time;
+            const auto entry =
+                fastest_.try_emplace(run.benchmark_name(), Times{run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()})
+                    .first;
+            entry->second.real = std::min(entry->second.real, run.GetAdjustedRealTime());
+            entry->second.cpu = std::min(entry->second.cpu, run.GetAdjustedCPUTime());
         }
     }
 
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\n%-22s %12s %12s %8s %6s\n", "EBZIP read", "time", "floor", "ratio", "goal");
-        for (const auto& [name, time] : fastest_) {
+        std::printf("\n%-24s %9s %9s %7s %9s %9s %7s %5s\n", "EBZIP read (ms)", "real", "floor", "ratio", "cpu",
+                    "floor", "ratio", "goal");
+        for (const auto& [name, times] : fastest_) {
             const auto at = name.find("Ebzip");
             if (at == std::string::npos) continue;
             const auto floor = fastest_.find(std::string(name).replace(at, 5, "Floor"));
             if (floor == fastest_.end()) continue;
             const double goal = name.starts_with("Sequential") ? 1.3 : 1.5;
-            std::printf("%-22s %12.0f %12.0f %8.3f %6.1f\n", name.c_str(), time, floor->second, time / floor->second,
-                        goal);
+            std::printf("%-24s %9.1f %9.1f %7.3f %9.1f %9.1f %7.3f %5.1f\n", name.c_str(), times.real,
+                        floor->second.real, times.real / floor->second.real, times.cpu, floor->second.cpu,
+                        times.cpu / floor->second.cpu, goal);
         }
     }
 
 private:
-    std::map<std::string, double> fastest_;
+    struct Times {
+        double real;
+        double cpu;
+    };
+    std::map<std::string, Times> fastest_;
 };
 
 void RegisterPerLevel(const char* name, void (*function)(benchmark::State&)) {
