@@ -10,6 +10,7 @@
 #include "CompressWorker.h"
 #include "FileExpander.h"
 #include "FileList.h"
+#include "ResultLines.h"
 
 namespace compressor {
 
@@ -128,35 +129,27 @@ std::string AsLine(std::string text) {
 // has them.
 class ResultLog {
 public:
-    ResultLog(std::ostream& out, Language language, MessageId verb)
-        : out_(out), language_(language), verb_(MessageText(language, verb)) {}
+    ResultLog(std::ostream& out, Language language, MessageId verb) : out_(out), language_(language), verb_(verb) {}
 
     void Succeeded(const std::string& path, int64_t from, int64_t to) {
-        // 64 bits: a 100000000-byte file times 100 no longer fits 32.
-        const int64_t percentage = from == 0 ? 0 : to * 100 / from;
-        Write(MessageId::FileDone, {path, verb_, from, to, percentage});
+        Write(FileDoneLine(language_, verb_, path, from, to));
         ++processed_;
     }
     void Failed(const std::string& path) {
-        Write(MessageId::FileFailed, {path, verb_, std::string_view()});
+        Write(FileFailedLine(language_, verb_, path));
         ++failed_;
     }
     int Close() {
-        if (failed_ == 0)
-            Write(MessageId::AllFilesDone, {processed_});
-        else
-            Write(MessageId::SomeFilesFailed, {processed_, failed_});
+        Write(ClosingLine(language_, processed_, failed_));
         return failed_ == 0 ? kExitAllProcessed : kExitSomeFailed;
     }
 
 private:
-    void Write(MessageId id, std::initializer_list<MessageArgument> arguments) {
-        out_ << AsLine(FormatMessage(MessageText(language_, id), arguments)) << std::flush;
-    }
+    void Write(const std::string& line) { out_ << AsLine(line) << std::flush; }
 
     std::ostream& out_;
     Language language_;
-    std::string_view verb_;
+    MessageId verb_;
     int64_t processed_ = 0;
     int64_t failed_ = 0;
 };

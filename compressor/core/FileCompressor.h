@@ -41,7 +41,7 @@ public:
     int64_t compressedSize() const { return compressedSize_; }
 
 private:
-    const CompressorEnvironment& environment_;
+    CompressorEnvironment environment_;  // a handful of references: cheap to keep
     int64_t sourceSize_ = 0;
     int64_t compressedSize_ = 0;
 };

@@ -34,7 +34,7 @@ public:
     int64_t restoredSize() const { return restoredSize_; }
 
 private:
-    const CompressorEnvironment& environment_;
+    CompressorEnvironment environment_;  // a handful of references: cheap to keep
     int64_t compressedSize_ = 0;
     int64_t restoredSize_ = 0;
 };

@@ -1,0 +1,247 @@
+// The compressor without its window: what it prints, what it does to the
+// files it is given, and how it ends.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "CommandLine.h"
+#include "CompressorTestSupport.h"
+#include "Ebzip.h"
+#include "ResultLines.h"
+
+namespace compressortest {
+namespace {
+
+namespace fs = std::filesystem;
+using compressor::Language;
+using compressor::MessageId;
+using ebtest::ReadBytes;
+using ebtest::TempDir;
+using ebtest::WriteBytes;
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+Outcome RunProgram(std::vector<std::string> arguments, Language language = Language::English) {
+    std::ostringstream out, err;
+    compressor::PosixFileSystem files;
+    const int status = compressor::RunCommandLine(arguments, out, err, language, files);
+    return {status, out.str(), err.str()};
+}
+
+std::string DoneLine(const std::string& path, size_t from, size_t to) {
+    return path + " has been compressed from " + std::to_string(from) + " bytes to " + std::to_string(to) +
+           " bytes (" + std::to_string(to * 100 / from) + "%)\n";
+}
+
+TEST(CommandLine, BatchWalksDirectoriesAsTheWindowDoes) {
+    TempDir dir;
+    const std::string root = dir.path().string();
+    const std::vector<uint8_t> honmon = ebtest::SampleBytes(10000);
+    const std::vector<uint8_t> kept = NoiseBytes(3000);
+    WriteBytes(dir / "book/honmon", honmon);
+    WriteBytes(dir / "book/deep/er/gaiji", {});
+    WriteBytes(dir / "book/Recycled/thrown", {1});
+    WriteBytes(dir / "book/recycled/kept", kept);
+    const Outcome run = RunProgram({"--batch", "--level", "1", "--jobs", "2", root + "/book/"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    const size_t honmonSize = ebmake::EncodeEbzip(honmon, 1).size();
+    const size_t keptSize = ebmake::EncodeEbzip(kept, 1).size();
+    EXPECT_EQ(run.out, root + "/book/deep/er/gaiji has been compressed from 0 bytes to 24 bytes (0%)\n" +
+                           DoneLine(root + "/book/honmon", 10000, honmonSize) +
+                           DoneLine(root + "/book/recycled/kept", 3000, keptSize) +
+                           "All 3 files have been processed.\n");
+    EXPECT_EQ(NamesIn(dir / "book"), (std::set<std::string>{"deep", "deep/er", "deep/er/gaiji.ebz", "honmon.ebz",
+                                                             "Recycled", "Recycled/thrown", "recycled",
+                                                             "recycled/kept.ebz"}));
+    EXPECT_EQ(ReadThroughBookFile(dir / "book/honmon"), honmon);
+}
+
+TEST(CommandLine, BatchCountsWhatWasNotProcessed) {
+    struct Case {
+        Language language;
+        std::string lines;
+    };
+    for (const Case& c :
+         {Case{Language::English,
+               "%/a has been compressed from 100 bytes to 52 bytes (52%)\n"
+               "The file %/b.EBZ wasn't be able to be compressed. \n"
+               "The file %/c wasn't be able to be compressed. \n"
+               "1 files have been processed, but 2 files have NOT been processed.\n"},
+          Case{Language::Japanese,
+               "%/a は圧縮されました。 100 バイト → 52 バイト (52%)\n"
+               "ファイル %/b.EBZ を圧縮できませんでした。\n"
+               "ファイル %/c を圧縮できませんでした。\n"
+               "1ﾌｧｲﾙが処理されましたが、2ﾌｧｲﾙは処理できませんでした。\n"}}) {
+        TempDir dir;
+        const std::string root = dir.path().string();
+        WriteBytes(dir / "a", std::vector<uint8_t>(100, 'a'));
+        WriteBytes(dir / "b.EBZ", {1});
+        const Outcome run = RunProgram({"--batch", root + "/c", root + "/b.EBZ", root + "/a"}, c.language);
+        std::string expected = c.lines;
+        for (size_t at; (at = expected.find("%/")) != std::string::npos;) expected.replace(at, 1, root);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, expected);
+        EXPECT_EQ(run.err, c.language == Language::English ? "Error: Unable to find the file " + root + "/c\n"
+                                                           : "ｴﾗｰ: ﾌｧｲﾙ " + root + "/c が見つかりません\n");
+    }
+}
+
+TEST(CommandLine, EachFileOnceInTheListsOrder) {
+    TempDir dir;
+    const std::string root = dir.path().string();
+    for (const char* name : {"b", "A", "a", "C"}) WriteBytes(dir / name, {});
+    const Outcome run = RunProgram({"--batch", root + "/b", root, root + "/./A"});
+    std::vector<std::string> order;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) order.push_back(line.substr(0, line.find(' ')));
+    EXPECT_EQ(order, (std::vector<std::string>{root + "/A", root + "/a", root + "/b", root + "/C", "All"}));
+}
+
+TEST(CommandLine, EmptyListIsToldAndIsNoFailure) {
+    TempDir dir;
+    fs::create_directories(dir / "nothing/Recycled");
+    WriteBytes(dir / "nothing/Recycled/x", {1});
+    const Outcome run = RunProgram({"--batch", (dir / "nothing").string()});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "Information: There is no specified files to be processed.\n");
+}
+
+TEST(CommandLine, UncompressTurnsABookBack) {
+    TempDir dir;
+    const std::string root = dir.path().string();
+    const std::vector<uint8_t> honmon = ebtest::SampleBytes(30000);
+    WriteBytes(dir / "book/honmon", honmon);
+    WriteBytes(dir / "book/gaiji", NoiseBytes(500));
+    ASSERT_EQ(RunProgram({"--batch", "--level", "3", root + "/book"}).status, 0);
+    const auto gaijiSize = fs::file_size(dir / "book/gaiji.ebz");
+    const auto honmonSize = fs::file_size(dir / "book/honmon.ebz");
+    const Outcome run = RunProgram({"--uncompress", root + "/book"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, root + "/book/gaiji.ebz has been uncompressed from " + std::to_string(gaijiSize) +
+                           " bytes to 500 bytes (" + std::to_string(50000 / gaijiSize) + "%)\n" + root +
+                           "/book/honmon.ebz has been uncompressed from " + std::to_string(honmonSize) +
+                           " bytes to 30000 bytes (" + std::to_string(3000000 / honmonSize) + "%)\n" +
+                           "All 2 files have been processed.\n");
+    EXPECT_EQ(ReadBytes(dir / "book/honmon"), honmon);
+    EXPECT_EQ(ReadBytes(dir / "book/gaiji"), NoiseBytes(500));
+    EXPECT_EQ(NamesIn(dir / "book"), (std::set<std::string>{"gaiji", "honmon"}));
+}
+
+TEST(CommandLine, UncompressRefusesADamagedFile) {
+    TempDir dir;
+    std::vector<uint8_t> file = ebmake::EncodeEbzip(ebtest::SampleBytes(5000), 0);
+    file[14] ^= 0xFF;
+    WriteBytes(dir / "X.ebz", file);
+    const Outcome run = RunProgram({"--uncompress", (dir / "X.ebz").string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Error: The data of the compressed file " + (dir / "X.ebz").string() +
+                           " does not match its size and checksum\n");
+    EXPECT_EQ(NamesIn(dir.path()), std::set<std::string>{"X.ebz"});
+}
+
+TEST(CommandLine, InfoShowsHeaderSlicesAndStoredShare) {
+    TempDir dir;
+    std::vector<uint8_t> bytes = ebtest::SampleBytes(5000);
+    const std::vector<uint8_t> noise = NoiseBytes(2048);
+    std::copy(noise.begin(), noise.end(), bytes.begin() + 2048);
+    const std::vector<uint8_t> file = ebmake::EncodeEbzip(bytes, 0, 86400);
+    WriteBytes(dir / "X.ebz", file);
+    const Outcome run = RunProgram({"--info", (dir / "X.ebz").string()});
+    EXPECT_EQ(run.status, 0);
+    char checksum[16];
+    std::snprintf(checksum, sizeof checksum, "0x%02x%02x%02x%02x", file[14], file[15], file[16], file[17]);
+    EXPECT_EQ(run.out, (dir / "X.ebz").string() + ":\n" +
+                           "  mode: 1\n"
+                           "  level: 0 (slices of 2048 bytes)\n"
+                           "  size: 5000 bytes\n"
+                           "  compressed size: " + std::to_string(file.size()) + " bytes\n" +
+                           "  checksum: " + checksum + " (Adler-32)\n" +
+                           "  modified: 1970-01-02 00:00:00 UTC (86400)\n"
+                           "  index: 4 entries of 2 bytes\n"
+                           "  slices: 3\n"
+                           "  stored slices: 1 (33%)\n");
+    EXPECT_EQ(ReadBytes(dir / "X.ebz"), file);
+}
+
+TEST(CommandLine, InfoFailsOnAFileItCannotRead) {
+    TempDir dir;
+    WriteBytes(dir / "X.ebz", {'E', 'B', 'Z', 'i', 'p'});
+    const Outcome run = RunProgram({"--info", (dir / "X.ebz").string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "Error: The file " + (dir / "X.ebz").string() + " is not a compressed file\n");
+}
+
+TEST(CommandLine, UsageErrorsExitWithTwoAndTouchNothing) {
+    TempDir dir;
+    const std::string file = (dir / "X").string();
+    WriteBytes(dir / "X", {1, 2, 3});
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {file},
+        {"--batch"},
+        {"--batch", "--level", "4", file},
+        {"--batch", "--level=-1", file},
+        {"--batch", "--level", file},
+        {"--batch", "--jobs", "0", file},
+        {"--batch", "--jobs=65", file},
+        {"--batch", "--jobs", "2x", file},
+        {"--batch", "--info", file},
+        {"--uncompress", "--level", "1", file},
+        {"--batch", "--fast", file},
+    };
+    for (const std::vector<std::string>& arguments : cases) {
+        std::string shown;
+        for (const std::string& argument : arguments) shown += argument + " ";
+        SCOPED_TRACE(shown);
+        const Outcome run = RunProgram(arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err, "");
+        EXPECT_EQ(NamesIn(dir.path()), std::set<std::string>{"X"});
+    }
+}
+
+TEST(CommandLine, HelpExplainsEveryMode) {
+    for (const Language language : {Language::English, Language::Japanese}) {
+        const Outcome run = RunProgram({"--help"}, language);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        for (const char* option : {"--batch", "--level", "--jobs", "--uncompress", "--info", "Recycled"})
+            EXPECT_NE(run.out.find(option), std::string::npos) << option;
+    }
+}
+
+TEST(CommandLine, OptionsMayFollowTheFilesAndDashesEndThem) {
+    TempDir dir;
+    WriteBytes(dir / "-x", std::vector<uint8_t>(5000, 'z'));
+    const fs::path current = fs::current_path();
+    fs::current_path(dir.path());
+    const Outcome run = RunProgram({"--batch", "--", "-x", "--level=2"});
+    fs::current_path(current);
+    EXPECT_EQ(run.status, 1) << "after --, --level=2 is a file name, and there is no such file";
+    EXPECT_TRUE(fs::exists(dir / "-x.ebz"));
+    EXPECT_EQ(ReadBytes(dir / "-x.ebz")[5], 0x10);
+}
+
+// The share in the result line is taken in 64 bits and truncated.
+TEST(ResultLines, PercentageOfLargeAndEmptyFiles) {
+    struct Case {
+        int64_t from, to;
+        const char* share;
+    };
+    for (const Case c : {Case{1000, 250, "(25%)"}, Case{100000000, 60000000, "(60%)"}, Case{3, 2, "(66%)"},
+                         Case{0, 24, "(0%)"}}) {
+        const std::string line = compressor::FileDoneLine(Language::English, MessageId::VerbCompress, "f", c.from, c.to);
+        EXPECT_TRUE(line.ends_with(std::string(c.share) + "\r\n")) << line;
+    }
+}
+
+}  // namespace
+}  // namespace compressortest

@@ -1,0 +1,129 @@
+// A run that fails at any step tells the user in their language and leaves
+// the files exactly as they were: the source intact, an earlier X.ebz
+// untouched, and nothing half-written.
+#include <gtest/gtest.h>
+
+#include "CompressorTestSupport.h"
+
+namespace compressortest {
+namespace {
+
+using compressor::Language;
+using ebtest::ReadBytes;
+using ebtest::TempDir;
+using ebtest::WriteBytes;
+
+// Which name the message shows.
+enum class Shown { Nothing, Source, Output, Spool, SpoolTemplate };
+
+struct FaultCase {
+    const char* step;
+    FaultyFileSystem::Fault fault;
+    const char* english;
+    const char* japanese;
+    Shown shown;
+};
+
+// A 5000-byte file at level 0 has three slices: the source is read four times
+// (the last read finds its end), the spool written three times, and the
+// compressed file gets the header, the index, then the copied slices.
+const FaultCase kFaults[] = {
+    {"status", {Operation::Status, Role::Source, 1}, "Unable to find the file %s", "ﾌｧｲﾙ %s が見つかりません",
+     Shown::Source},
+    {"open source", {Operation::OpenForReading, Role::Source, 1}, "Unable to open the file %s",
+     "ﾌｧｲﾙ %s がｵｰﾌﾟﾝできません", Shown::Source},
+    {"no spool name left", {Operation::CreateUnique, Role::Spool, 1, EEXIST},
+     "Unable to generate a temporary file name", "ﾃﾝﾎﾟﾗﾘﾌｧｲﾙ名を生成できません", Shown::Nothing},
+    {"create spool", {Operation::CreateUnique, Role::Spool, 1}, "Unable to create the temporary file %s",
+     "ﾃﾝﾎﾟﾗﾘﾌｧｲﾙ %s を作成できません", Shown::SpoolTemplate},
+    {"unlink spool", {Operation::Remove, Role::Spool, 1}, "Unable to create the temporary file %s",
+     "ﾃﾝﾎﾟﾗﾘﾌｧｲﾙ %s を作成できません", Shown::Spool},
+    {"read first slice", {Operation::Read, Role::Source, 1},
+     "Reading error occurred while reading data from the file %s",
+     "ﾌｧｲﾙ %s からﾃﾞｰﾀを読み込み中にｴﾗｰが発生しました", Shown::Source},
+    {"read end of source", {Operation::Read, Role::Source, 4},
+     "Reading error occurred while reading data from the file %s",
+     "ﾌｧｲﾙ %s からﾃﾞｰﾀを読み込み中にｴﾗｰが発生しました", Shown::Source},
+    {"spool first slice", {Operation::Write, Role::Spool, 1, ENOSPC},
+     "Unable to write the compressed data to the file %s", "圧縮ﾃﾞｰﾀをﾌｧｲﾙ %s に書き込めません", Shown::Output},
+    {"spool last slice", {Operation::Write, Role::Spool, 3, ENOSPC},
+     "Unable to write the compressed data to the file %s", "圧縮ﾃﾞｰﾀをﾌｧｲﾙ %s に書き込めません", Shown::Output},
+    {"close source", {Operation::Close, Role::Source, 1}, "Unable to close the file %s", "ﾌｧｲﾙ %s をｸﾛｰｽﾞできません",
+     Shown::Source},
+    {"create output", {Operation::CreateUnique, Role::Output, 1}, "Unable to create the compressed file %s",
+     "圧縮ﾌｧｲﾙ %s を作成できません", Shown::Output},
+    {"write header", {Operation::Write, Role::Output, 1, ENOSPC}, "Unable to write the header data to the file %s",
+     "ﾍｯﾀﾞﾃﾞｰﾀをﾌｧｲﾙ %s に書き込めません", Shown::Output},
+    {"write index", {Operation::Write, Role::Output, 2, ENOSPC}, "Unable to write the index data to the file %s",
+     "ｲﾝﾃﾞｯｸｽﾃﾞｰﾀをﾌｧｲﾙ %s に書き込めません", Shown::Output},
+    {"rewind spool", {Operation::Rewind, Role::Spool, 1}, "Unable to seek the temporary file %s",
+     "ﾃﾝﾎﾟﾗﾘﾌｧｲﾙ %s のｼｰｸに失敗しました", Shown::Spool},
+    {"read spool", {Operation::Read, Role::Spool, 1}, "An error occurred while reading data from the temporary file %s",
+     "ﾃﾝﾎﾟﾗﾘﾌｧｲﾙ %s からﾃﾞｰﾀを読込中にｴﾗｰが発生しました", Shown::Spool},
+    {"copy slices", {Operation::Write, Role::Output, 3, ENOSPC}, "Unable to write the compressed data to the file %s",
+     "圧縮ﾃﾞｰﾀをﾌｧｲﾙ %s に書き込めません", Shown::Output},
+    {"flush output", {Operation::Flush, Role::Output, 1, EIO}, "Unable to write the compressed data to the file %s",
+     "圧縮ﾃﾞｰﾀをﾌｧｲﾙ %s に書き込めません", Shown::Output},
+    {"close spool", {Operation::Close, Role::Spool, 1}, "Unable to close the file %s", "ﾌｧｲﾙ %s をｸﾛｰｽﾞできません",
+     Shown::Spool},
+    {"close output", {Operation::Close, Role::Output, 1, EIO}, "Unable to close the file %s",
+     "ﾌｧｲﾙ %s をｸﾛｰｽﾞできません", Shown::Output},
+    {"rename output", {Operation::Rename, Role::Output, 1}, "Unable to create the compressed file %s",
+     "圧縮ﾌｧｲﾙ %s を作成できません", Shown::Output},
+};
+
+std::string Expected(const char* pattern, const std::string& name) {
+    std::string text = pattern;
+    if (const size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, name);
+    return text;
+}
+
+class FaultInjection : public testing::TestWithParam<Language> {};
+
+TEST_P(FaultInjection, EveryStepFailsCleanly) {
+    const Language language = GetParam();
+    const std::vector<uint8_t> source = ebtest::SampleBytes(5000);
+    const std::vector<uint8_t> earlier(777, 'e');
+    for (const FaultCase& c : kFaults) {
+        SCOPED_TRACE(c.step);
+        TempDir dir;
+        WriteBytes(dir / "X", source);
+        WriteBytes(dir / "X.ebz", earlier);
+        FaultyFileSystem files(c.fault);
+        const CompressionResult run = CompressFile(dir / "X", 0, 1, &files, language);
+        EXPECT_EQ(run.result, -1);
+        EXPECT_EQ(run.sourceSize, 0);
+        const std::string names[] = {"", (dir / "X").string(), (dir / "X.ebz").string(), files.spoolName(),
+                                     (dir / ".X.ebz.spool-XXXXXX").string()};
+        ASSERT_EQ(run.notices.size(), 1u);
+        EXPECT_EQ(run.notices[0].caption, language == Language::English ? "Error" : "ｴﾗｰ");
+        EXPECT_EQ(run.notices[0].icon, eb::NoticeIcon::Error);
+        EXPECT_EQ(run.notices[0].text,
+                  Expected(language == Language::English ? c.english : c.japanese, names[static_cast<int>(c.shown)]));
+        EXPECT_EQ(NamesIn(dir.path()), (std::set<std::string>{"X", "X.ebz"}));
+        EXPECT_EQ(ReadBytes(dir / "X"), source);
+        EXPECT_EQ(ReadBytes(dir / "X.ebz"), earlier);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, FaultInjection, testing::Values(Language::English, Language::Japanese));
+
+// Once X.ebz is complete, a source that will not go is no loss: both files
+// stay whole and the file counts as not processed.
+TEST(SourceRemoval, FailureLeavesTheSourceBesideACompleteResult) {
+    TempDir dir;
+    const std::vector<uint8_t> source = ebtest::SampleBytes(5000);
+    WriteBytes(dir / "X", source);
+    FaultyFileSystem files({Operation::Remove, Role::Source, 1});
+    const CompressionResult run = CompressFile(dir / "X", 0, 1, &files);
+    EXPECT_EQ(run.result, -1);
+    ASSERT_EQ(run.notices.size(), 1u);
+    EXPECT_EQ(run.notices[0].text, "Unable to delete the file " + (dir / "X").string());
+    EXPECT_EQ(NamesIn(dir.path()), (std::set<std::string>{"X", "X.ebz"}));
+    EXPECT_EQ(ReadBytes(dir / "X"), source);
+    std::filesystem::rename(dir / "X", dir / "kept");
+    EXPECT_EQ(ReadThroughBookFile(dir / "X"), source);
+}
+
+}  // namespace
+}  // namespace compressortest
