@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <new>
 #include <optional>
@@ -17,10 +18,11 @@ namespace compressor {
 namespace {
 
 constexpr std::string_view kCompressedSuffix = ".ebz";
-// Slices read ahead per compressing thread: enough to keep every thread busy
-// between two trips to the disk, few enough that memory stays small for any
-// file size.
-constexpr size_t kSlicesPerJob = 4;
+// Bytes of slices each compressing thread gets per batch: enough that the
+// threads rarely wait for one another, few enough that memory stays small
+// whatever the size of the file (two batches are held at a time).
+constexpr size_t kBatchBytesPerJob = 64 * 1024;
+constexpr size_t kLeastSlicesPerJob = 4;
 constexpr size_t kCopyPieceSize = 64 * 1024;
 constexpr uint32_t kOwnerReadWrite = 0600;
 
@@ -41,17 +43,21 @@ private:
     int last_ = -1;
 };
 
-// Room for one batch of slices as they come from the file and as they leave
-// the packers.
+// One batch of slices: as they come from the file and as they leave the
+// packers.
 struct SliceBatch {
     SliceBatch(size_t capacity, uint32_t sliceSize)
         : sliceSize(sliceSize), input(capacity * sliceSize), packed(capacity * sliceSize), outcome(capacity) {}
 
-    std::span<const uint8_t> Input(size_t slice) const { return {&input[slice * sliceSize], sliceSize}; }
-    uint8_t* Packed(size_t slice) { return &packed[slice * sliceSize]; }
     size_t capacity() const { return outcome.size(); }
+    std::span<const uint8_t> Input(size_t slice) const { return {&input[slice * sliceSize], sliceSize}; }
+    uint8_t* InputStart(size_t slice) { return &input[slice * sliceSize]; }
+    uint8_t* Packed(size_t slice) { return &packed[slice * sliceSize]; }
+    void Pack(size_t slice, SlicePacker& packer) { outcome[slice] = packer.Pack(Input(slice), Packed(slice)); }
 
     uint32_t sliceSize;
+    uint64_t first = 0;  // number of the batch's first slice in the file
+    size_t count = 0;
     std::vector<uint8_t> input;
     std::vector<uint8_t> packed;
     std::vector<int64_t> outcome;  // SlicePacker::Pack's answer for each slice
@@ -76,7 +82,7 @@ public:
         }
         // The packers end before anything is renamed or removed, so that
         // their failure can still leave the user's files as they were.
-        const bool spooled = SpoolSlices();
+        const bool spooled = CompressIntoSpool();
         return EndPackers() && spooled && WriteCompressedFile() && RemoveSource();
     }
 
@@ -117,7 +123,7 @@ private:
         return ended || Fail(MessageId::CannotEndLibrary);
     }
 
-    bool SpoolSlices() {
+    bool CompressIntoSpool() {
         source_.emplace(environment_.files, environment_.files.OpenForReading(path_), path_);
         if (!source_->IsOpen()) return Fail(MessageId::CannotOpen, path_);
         if (!CreateSpool()) return false;
@@ -135,21 +141,29 @@ private:
         return spool_->Unlink() || Fail(MessageId::CannotCreateTemporary, spool_->name());
     }
 
+    // The pool packs one batch while this thread spools the batch before it
+    // and reads the one after it; both batches live until the pool is done.
     bool PackAllSlices() {
-        WorkerPool pool(static_cast<unsigned>(packers_.size()));
-        SliceBatch batch(kSlicesPerJob * pool.workers(), layout_.sliceSize);
+        const unsigned jobs = static_cast<unsigned>(packers_.size());
+        const size_t perJob = std::max<size_t>(kLeastSlicesPerJob, kBatchBytesPerJob / layout_.sliceSize);
+        std::array<SliceBatch, 2> batches{SliceBatch(perJob * jobs, layout_.sliceSize),
+                                          SliceBatch(perJob * jobs, layout_.sliceSize)};
+        const std::array<WorkerPool::Task, 2> pack = {
+            [&](size_t slice, unsigned worker) { batches[0].Pack(slice, packers_[worker]); },
+            [&](size_t slice, unsigned worker) { batches[1].Pack(slice, packers_[worker]); }};
+        WorkerPool pool(jobs);
         ProgressReporter reporter(progress_, status_.size);
-        const auto pack = [&](size_t slice, unsigned worker) {
-            batch.outcome[slice] = packers_[worker].Pack(batch.Input(slice), batch.Packed(slice));
-        };
-        for (uint64_t first = 0; first < layout_.sliceCount; first += batch.capacity()) {
-            const size_t count = static_cast<size_t>(std::min<uint64_t>(batch.capacity(), layout_.sliceCount - first));
-            if (!ReadSlices(batch, first, count)) return false;
-            pool.Run(count, pack);
-            for (size_t slice = 0; slice < count; ++slice) {
-                reporter.At((first + slice) * layout_.sliceSize);
-                if (!AddIndexEntry(first + slice) || !SpoolSlice(batch, slice)) return false;
-            }
+        bool more = layout_.sliceCount > 0;
+        if (more && !ReadSlices(batches[0], 0)) return false;
+        if (more) pool.Start(batches[0].count, pack[0]);
+        for (size_t current = 0; more; current = 1 - current) {
+            const size_t upcoming = 1 - current;
+            const uint64_t nextFirst = batches[current].first + batches[current].count;
+            more = nextFirst < layout_.sliceCount;
+            if (more && !ReadSlices(batches[upcoming], nextFirst)) return false;
+            pool.Finish();
+            if (more) pool.Start(batches[upcoming].count, pack[upcoming]);
+            if (!SpoolBatch(batches[current], reporter)) return false;
         }
         reporter.At(status_.size);
         return AddIndexEntry(layout_.sliceCount) && SourceEndsHere();
@@ -157,15 +171,25 @@ private:
 
     // Reads exactly the bytes the size promised; the last slice is filled up
     // with zeros, which the checksum does not see.
-    bool ReadSlices(SliceBatch& batch, uint64_t first, size_t count) {
-        for (size_t slice = 0; slice < count; ++slice) {
+    bool ReadSlices(SliceBatch& batch, uint64_t first) {
+        batch.first = first;
+        batch.count = static_cast<size_t>(std::min<uint64_t>(batch.capacity(), layout_.sliceCount - first));
+        for (size_t slice = 0; slice < batch.count; ++slice) {
             const uint64_t start = (first + slice) * layout_.sliceSize;
             const size_t wanted = static_cast<size_t>(std::min<uint64_t>(layout_.sliceSize, status_.size - start));
-            uint8_t* destination = &batch.input[slice * layout_.sliceSize];
+            uint8_t* destination = batch.InputStart(slice);
             if (environment_.files.Read(source_->fd(), destination, wanted) != static_cast<int64_t>(wanted))
                 return Fail(MessageId::ReadFailed, path_);
             std::fill(destination + wanted, destination + layout_.sliceSize, uint8_t{0});
             checksum_ = adler32(checksum_, destination, static_cast<uInt>(wanted));
+        }
+        return true;
+    }
+
+    bool SpoolBatch(SliceBatch& batch, ProgressReporter& reporter) {
+        for (size_t slice = 0; slice < batch.count; ++slice) {
+            reporter.At((batch.first + slice) * layout_.sliceSize);
+            if (!AddIndexEntry(batch.first + slice) || !SpoolSlice(batch, slice)) return false;
         }
         return true;
     }

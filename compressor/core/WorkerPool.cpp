@@ -18,12 +18,14 @@ WorkerPool::~WorkerPool() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
+        // Whoever leaves before finishing a batch wants none of its rest.
+        next_ = count_;
     }
     wake_.notify_all();
     for (std::thread& thread : threads_) thread.join();
 }
 
-void WorkerPool::Run(size_t count, const Task& task) {
+void WorkerPool::Start(size_t count, const Task& task) {
     {
         std::lock_guard lock(mutex_);
         task_ = &task;
@@ -33,6 +35,10 @@ void WorkerPool::Run(size_t count, const Task& task) {
         ++generation_;
     }
     wake_.notify_all();
+}
+
+void WorkerPool::Finish() {
+    if (!task_) return;
     Work(0);
     std::unique_lock lock(mutex_);
     done_.wait(lock, [this] { return busy_ == 0; });

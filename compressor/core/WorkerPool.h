@@ -10,8 +10,10 @@
 namespace compressor {
 
 // A fixed set of threads that work through the items of one batch at a time.
-// The thread that calls Run takes part, so a pool of one worker runs
-// everything where it is called and starts no thread at all.
+// The thread that started a batch takes part when it calls Finish, so it can
+// do other work first (reading and writing the neighbouring batches) while
+// the others compress; a pool of one worker starts no thread at all and runs
+// everything in Finish.
 class WorkerPool {
 public:
     using Task = std::function<void(size_t item, unsigned worker)>;
@@ -19,16 +21,21 @@ public:
     // Starts workers − 1 threads; fewer when the system refuses more, which
     // only makes the run slower.
     explicit WorkerPool(unsigned workers);
+    // Items of a started batch that no thread has taken yet are dropped.
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
 
     // The number of threads that take part, the caller's included.
     unsigned workers() const { return static_cast<unsigned>(threads_.size()) + 1; }
-    // Calls task(item, worker) once for every item below `count` and returns
-    // when all are done. `worker` (below workers()) tells which thread runs
-    // it, so per-thread state needs no lock. The task must not throw.
-    void Run(size_t count, const Task& task);
+    // Has task(item, worker) called once for every item below `count`.
+    // `worker` (below workers()) tells which thread runs it, so per-thread
+    // state needs no lock. The task must not throw and must live until
+    // Finish returns.
+    void Start(size_t count, const Task& task);
+    // Works on the started batch's remaining items, then waits until all
+    // are done. Nothing happens when no batch was started.
+    void Finish();
 
 private:
     void Serve(unsigned worker);
@@ -40,7 +47,7 @@ private:
     const Task* task_ = nullptr;
     size_t count_ = 0;
     std::atomic<size_t> next_{0};
-    size_t busy_ = 0;
+    size_t busy_ = 0;  // threads still working on the current batch
     unsigned long long generation_ = 0;
     bool stopping_ = false;
     std::vector<std::thread> threads_;

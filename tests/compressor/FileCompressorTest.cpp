@@ -167,7 +167,8 @@ TEST(FileCompressor, ReadsOnlyAFewSlicesAheadPerJob) {
         WriteBytes(dir / "X", ebtest::SampleBytes(2000 * 2048));
         FaultyFileSystem files;
         ASSERT_EQ(CompressFile(dir / "X", 0, jobs, &files).result, 0);
-        EXPECT_LE(files.readsAheadAtMost(), static_cast<int>(8 * jobs));
+        // Two batches of 64 KiB per job: 64 slices of 2048 bytes.
+        EXPECT_LE(files.readsAheadAtMost(), static_cast<int>(64 * jobs));
     }
 }
 
