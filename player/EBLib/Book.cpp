@@ -1,9 +1,13 @@
 #include "Book.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
 
 #include "Catalog.h"
+#include "Codes.h"
 #include "FileNames.h"
+#include "Highlighter.h"
 
 namespace eb {
 
@@ -37,6 +41,8 @@ SubbookRecord* Book::SelectedRecord() { return context_.subbooks.Get(selected_);
 
 void Book::CloseFile() {
     if (file_.IsOpen()) file_.Close();
+    cursor_.Reset();
+    positionReached_ = -1;
     textFileOpen_ = false;
     if (SubbookRecord* record = SelectedRecord()) record->flags &= static_cast<uint8_t>(~kTextFileOpen);
 }
@@ -172,12 +178,17 @@ const SubbookIndexEntry* Book::FindIndex(uint16_t id, uint16_t serial) const {
     return nullptr;
 }
 
-uint16_t Book::IndexIdAt(uint32_t position) const {
+const SubbookIndexEntry* Book::IndexAt(uint32_t position) const {
     const uint64_t block = position / kBlockSize + 1;
     for (const SubbookIndexEntry& entry : indexTable_) {
-        if (entry.startBlock <= block && block < uint64_t{entry.startBlock} + entry.blockCount) return entry.id;
+        if (entry.startBlock <= block && block < uint64_t{entry.startBlock} + entry.blockCount) return &entry;
     }
-    return kNoIndex;
+    return nullptr;
+}
+
+uint16_t Book::IndexIdAt(uint32_t position) const {
+    const SubbookIndexEntry* entry = IndexAt(position);
+    return entry ? entry->id : static_cast<uint16_t>(kNoIndex);
 }
 
 Status Book::OpenWelcome() {
@@ -200,6 +211,192 @@ Status Book::OpenWelcome() {
         return Status::WelcomeUnreadable;
     }
     return Status::Ok;
+}
+
+Status Book::Decode(DecodeSettings settings, DisplayList* list, std::string* key) {
+    const SubbookRecord* record = SelectedRecord();
+    const int32_t start = file_.Tell();
+    if (!record || start < 0) return Status::NoBookSelected;
+    settings.latin = record->isLatin();
+    settings.ebBook = record->isEB();
+    settings.startedInTextArea = textFileOpen_ && IndexIdAt(static_cast<uint32_t>(start)) == kIndexText;
+
+    cursor_.Seek(static_cast<uint32_t>(start));
+    Status status;
+    try {
+        status = DecodeStream({cursor_, *this, context_.jisText(), context_.notifier}, settings, list, key);
+    } catch (const BookDataError& error) {
+        ReportDataError(error);
+        status = Status::FileMissing;
+    } catch (const InvalidCharacter&) {
+        context_.notifier.Notify("Error", kInvalidCharacterText, NoticeIcon::Error);
+        status = Status::NotRepresentable;
+    }
+    positionReached_ = static_cast<int32_t>(cursor_.Position());
+    file_.Seek(positionReached_);
+    if (status != Status::Ok && status != Status::NothingDecoded) {
+        if (list) list->assign(1, 0);
+        if (key) key->clear();
+    }
+    return status;
+}
+
+Status Book::DecodeText(unsigned mode, DisplayList& list, int newlineBudget, int32_t stopPosition, size_t capacity) {
+    DecodeSettings settings;
+    settings.options = outputOptions_;
+    settings.newlineBudget = newlineBudget;
+    settings.stopPosition = stopPosition;
+    settings.capacity = capacity;
+    const Status status = Decode(settings, &list, nullptr);
+    if (status == Status::Ok && (mode & kDecodeHighlight) && (outputOptions_ & kOutputAttributes) &&
+        !context_.keywordList.empty()) {
+        HighlightKeywords(list, context_.keywordList, capacity, context_.notifier);
+    }
+    return status;
+}
+
+Status Book::DecodeKeyText(std::string& key, int newlineBudget, int32_t stopPosition, size_t capacity) {
+    DecodeSettings settings;
+    settings.keyMode = true;
+    settings.newlineBudget = newlineBudget;
+    settings.stopPosition = stopPosition;
+    settings.capacity = capacity;
+    return Decode(settings, nullptr, &key);
+}
+
+// Headings of a candidate list come one after the other from one subbook:
+// selecting it again each time would look for its text file each time.
+Status Book::EnsureSelected(int subbook) {
+    if (selected_ == subbook && textFileOpen_) return Status::Ok;
+    return SelectSubbook(subbook);
+}
+
+Status Book::DecodeHeading(int subbook, int32_t headingPosition, bool withGaiji, DisplayList& heading) {
+    heading.assign(1, 0);
+    if (headingPosition <= 0) return Status::NothingFound;
+    if (const Status selected = EnsureSelected(subbook); selected != Status::Ok) return selected;
+    if (file_.Seek(headingPosition) < 0) {
+        ReportDataError(BookDataError());
+        return Status::FileMissing;
+    }
+    const uint32_t options = outputOptions_;
+    outputOptions_ = withGaiji ? uint32_t{kOutputGaiji} : 0;
+    const Status status = DecodeText(kDecodeDisplay, heading, 1);
+    outputOptions_ = options;
+    return status;
+}
+
+Status Book::DecodeEntryAt(int subbook, int32_t position, DisplayList& entry) {
+    entry.assign(1, 0);
+    if (const Status selected = EnsureSelected(subbook); selected != Status::Ok) return selected;
+    if (context_.entryStartFlag) {
+        const int32_t start = EntryStart(position, 0);
+        if (start >= 0) position = start;
+    }
+    if (position < 0 || file_.Seek(position) < 0) {
+        ReportDataError(BookDataError());
+        return Status::FileMissing;
+    }
+    return DecodeText(kDecodeHighlight, entry);
+}
+
+int32_t Book::NextEntryPosition() {
+    if (positionReached_ < 0 || !textFileOpen_) return -1;
+    const auto position = static_cast<uint32_t>(positionReached_);
+    if (IndexIdAt(position) != kIndexText) return -1;
+    cursor_.Seek(position);
+    if (!cursor_.Request(2)) return -1;
+    const bool endOfText = cursor_.Data()[0] == kControlCodeLead && cursor_.Data()[1] == 0x03;
+    return endOfText ? -1 : positionReached_;
+}
+
+int32_t Book::EntryStart(int32_t position, int count) {
+    if (position < 0 || !textFileOpen_) return -1;
+    const SubbookIndexEntry* area = IndexAt(static_cast<uint32_t>(position));
+    if (!area || area->id != kIndexText) return -1;
+    const int32_t saved = file_.Tell();
+    int32_t start = -1;
+    try {
+        start = ScanBackForEntryStart(static_cast<uint32_t>(position), count, BlockPosition(area->startBlock));
+    } catch (const BookDataError& error) {
+        ReportDataError(error);
+    }
+    file_.Seek(saved);
+    return start;
+}
+
+namespace {
+
+// The backward scan for an entry start: every 0x1F byte met is looked at
+// with the byte after it. An indent and a keyword start four bytes apart (in
+// either order) make a line an entry's first line.
+class EntryStartScan {
+public:
+    explicit EntryStartScan(int count) : count_(count) {}
+
+    // The result, once the code at `at` decides it.
+    std::optional<int64_t> Step(uint8_t code, int64_t at) {
+        switch (code) {
+            case 0x09:
+                if (lastKeyword_ == at + 4) pairFound_ = true;
+                lastIndent_ = at;
+                break;
+            case 0x41:
+                if (lastIndent_ == at + 4) pairFound_ = true;
+                lastKeyword_ = at;
+                break;
+            case 0x0A:
+                if (count_ == 0 || (pairFound_ && lineBreaks_ >= count_)) return at + 2;
+                ++lineBreaks_;
+                break;
+            case 0x02:
+                return lineBreaks_ >= count_ ? at + 2 : -1;
+            default:
+                break;
+        }
+        return std::nullopt;
+    }
+
+private:
+    int count_;
+    bool pairFound_ = false;
+    int64_t lastIndent_ = -1;
+    int64_t lastKeyword_ = -1;
+    int lineBreaks_ = 0;
+};
+
+}  // namespace
+
+// Scans back from `position` to `floor` (the start of the text area) one
+// block at a time.
+int32_t Book::ScanBackForEntryStart(uint32_t position, int count, uint32_t floor) {
+    std::array<uint8_t, kBlockSize> block{};
+    file_.Seek(static_cast<int32_t>(position));
+    const uint32_t here = file_.Read(block.data(), 2);
+    if (here == 2 && block[0] == kControlCodeLead && block[1] == 0x02) return count == 0 ? static_cast<int32_t>(position) : -1;
+
+    EntryStartScan scan(count);
+    uint8_t after = here > 0 ? block[0] : 0;
+    for (uint32_t end = position; end > floor;) {
+        const uint32_t begin = std::max(floor, (end - 1) / kBlockSize * kBlockSize);
+        file_.Seek(static_cast<int32_t>(begin));
+        file_.ReadExactly(block.data(), end - begin);
+        for (uint32_t at = end; at-- > begin;) {
+            const uint8_t byte = block[at - begin];
+            if (byte == kControlCodeLead) {
+                if (const std::optional<int64_t> start = scan.Step(after, at)) return static_cast<int32_t>(*start);
+            }
+            after = byte;
+        }
+        end = begin;
+    }
+    return -1;
+}
+
+Status Book::ShowWelcome(DisplayList& text) {
+    text.assign(1, 0);
+    if (const Status opened = OpenWelcome(); opened != Status::Ok) return opened;
+    return DecodeText(kDecodeHighlight, text);
 }
 
 }  // namespace eb

@@ -1,10 +1,14 @@
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "BookContext.h"
 #include "BookFile.h"
+#include "Decoder.h"
+#include "DisplayList.h"
 #include "Status.h"
+#include "TextCursor.h"
 
 namespace eb {
 
@@ -32,6 +36,12 @@ enum IndexId : uint16_t {
     kIndexWideGaiji = 0xF2,
     kIndexMultiSearch = 0xFF,
     kNoIndex = 0xFFFF,
+};
+
+// Call modes of display-mode decoding.
+enum DecodeMode : unsigned {
+    kDecodeDisplay = 1,
+    kDecodeHighlight = 2,  // mark the context's keyword list when attribute records are on
 };
 
 struct SubbookIndexEntry {
@@ -64,6 +74,8 @@ public:
     const SubbookIndexEntry* FindIndex(uint16_t id, uint16_t serial = 0) const;
     // Id of the index whose blocks hold `position`, or kNoIndex.
     uint16_t IndexIdAt(uint32_t position) const;
+    // The index table entry whose blocks hold `position`, or null.
+    const SubbookIndexEntry* IndexAt(uint32_t position) const;
 
     // Opens the selected subbook's book's WELCOME file and checks its header;
     // on success the file stands at the start of the WELCOME text.
@@ -72,18 +84,62 @@ public:
 
     void CloseFile();
 
+    // Which records display-mode decoding writes (OutputOption bits).
+    uint32_t outputOptions() const { return outputOptions_; }
+    void SetOutputOptions(uint32_t options) { outputOptions_ = options; }
+
+    // Decodes the text at the file position into a display list, at most
+    // `capacity` bytes of it. Newline budget 0 decodes to the end of the
+    // entry, n stops at the n-th line break; a stop position ends decoding
+    // before the first code at or beyond it, and lets it run across entry
+    // boundaries. Ok; NothingDecoded when nothing came out; FileMissing when
+    // the text is cut off by the end of the file (the user is told);
+    // NotRepresentable for a character without a JIS X 0208 form (told too).
+    // The file is left at the position reached.
+    Status DecodeText(unsigned mode, DisplayList& list, int newlineBudget = 0,
+                      int32_t stopPosition = kNoStopPosition, size_t capacity = kWorkBufferSize);
+    // The same in key mode: the entry's characters as JIS pairs (single bytes
+    // in a Latin book) without spaces, letters in upper case, and line breaks
+    // as 0x0A: what searches compare.
+    Status DecodeKeyText(std::string& key, int newlineBudget = 0, int32_t stopPosition = kNoStopPosition,
+                         size_t capacity = kWorkBufferSize);
+    // The heading at `headingPosition` of `subbook`: its first line, with
+    // gaiji as GaijiChar records or as substitute text. NothingFound when
+    // there is no heading position.
+    Status DecodeHeading(int subbook, int32_t headingPosition, bool withGaiji, DisplayList& heading);
+    // The entry at `position` of `subbook`, highlighted; with the context's
+    // entry-start flag set, from the start of the line holding the position.
+    Status DecodeEntryAt(int subbook, int32_t position, DisplayList& entry);
+    // Where the last decoding stopped, when that is the start of a further
+    // entry of the text area; -1 otherwise (outside it, or at its end code).
+    int32_t NextEntryPosition();
+    // Count 0: the start of the line holding `position`. Count 1: the start
+    // of the nearest earlier line, at least one line break back, that begins
+    // with an indent and a keyword start. -1 when there is none or the
+    // position is not in the text area.
+    int32_t EntryStart(int32_t position, int count);
+    // The WELCOME text of the selected subbook's book, highlighted. Leaves
+    // the WELCOME file open in place of the subbook's text.
+    Status ShowWelcome(DisplayList& text);
+
 private:
     SubbookRecord* SelectedRecord();
     bool StartsWithControlCode(uint32_t block);
     void ReadMultiSearchTable(const SubbookIndexEntry& where, std::vector<SubbookIndexEntry>& table);
     static void AddMultiSearchEntry(SubbookIndexEntry entry, std::vector<SubbookIndexEntry>& table);
     void ReportDataError(const BookDataError& error);
+    Status EnsureSelected(int subbook);
+    Status Decode(DecodeSettings settings, DisplayList* list, std::string* key);
+    int32_t ScanBackForEntryStart(uint32_t position, int count, uint32_t floor);
 
     BookContext& context_;
     BookFile file_;
     int selected_ = -1;
     bool textFileOpen_ = false;  // the open file is the selected subbook's text, not WELCOME
     std::vector<SubbookIndexEntry> indexTable_;
+    TextCursor cursor_{file_};  // the decoder's window over file_
+    uint32_t outputOptions_ = 0;
+    int32_t positionReached_ = -1;  // where the last decoding stopped
 };
 
 }  // namespace eb

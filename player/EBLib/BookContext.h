@@ -1,7 +1,10 @@
 #pragma once
 #include <array>
+#include <memory>
 #include <string>
 
+#include "JisTextTable.h"
+#include "Normalize.h"
 #include "Notifier.h"
 #include "Subbooks.h"
 
@@ -17,6 +20,20 @@ struct BookContext {
     SubbookTable subbooks;
     // Names of the book groups; an empty name is an unused slot.
     std::array<std::u16string, kGroupSlots> groupNames{};
+    // Set by the content display: an entry asked for by a position inside it
+    // is decoded from the start of its line.
+    bool entryStartFlag = false;
+    // The terms the highlighter marks in decoded entries (upper case).
+    KeywordList keywordList;
+
+    // JIS X 0208 to UTF-16, made on first use.
+    const JisTextTable& jisText() {
+        if (!jisText_) jisText_ = std::make_unique<JisTextTable>();
+        return *jisText_;
+    }
+
+private:
+    std::unique_ptr<JisTextTable> jisText_;
 };
 
 }  // namespace eb

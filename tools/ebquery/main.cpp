@@ -1,6 +1,8 @@
 // ebquery: looks things up in books from the command line.
+#include <charconv>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "BookContext.h"
 #include "Catalog.h"
 #include "Codes.h"
+#include "DisplayList.h"
 
 namespace {
 
@@ -17,7 +20,13 @@ constexpr const char* kUsage =
     "\n"
     "  books DIR [--json]   list every subbook of the books found below DIR:\n"
     "                       INDEX<TAB>KIND<TAB>TITLE<TAB>DIRECTORY, or a JSON array\n"
-    "                       with each subbook's files and index table\n";
+    "                       with each subbook's files and index table\n"
+    "  show DIR --book B --position P [--heading] [--json]\n"
+    "                       print the entry at byte position P of subbook B (an\n"
+    "                       index or an exact title) as text, its first line only\n"
+    "                       with --heading, or its display list as JSON\n"
+    "  dump DIR --book B    print every entry of B's text area: a line @POSITION,\n"
+    "                       the entry's text, a line holding a form feed\n";
 
 // Prints what the book layer wants the user to see, with its status number
 // when the command fails.
@@ -133,6 +142,235 @@ int Books(const std::vector<std::string>& args) {
     return 0;
 }
 
+// The arguments of the commands that read one subbook.
+struct EntryArguments {
+    std::string folder;
+    std::string book;
+    std::optional<int32_t> position;
+    bool heading = false;
+    bool json = false;
+};
+
+std::optional<int32_t> Decimal(std::string_view text) {
+    int32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < 0) return std::nullopt;
+    return value;
+}
+
+// Accepts --book and, when `withPosition`, --position, --heading and --json.
+std::optional<EntryArguments> ParseEntryArguments(const std::vector<std::string>& args, bool withPosition) {
+    EntryArguments parsed;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (arg == "--book" && hasValue) {
+            parsed.book = args[++i];
+        } else if (withPosition && arg == "--position" && hasValue) {
+            parsed.position = Decimal(args[++i]);
+            if (!parsed.position) return std::nullopt;
+        } else if (withPosition && arg == "--heading") {
+            parsed.heading = true;
+        } else if (withPosition && arg == "--json") {
+            parsed.json = true;
+        } else if (parsed.folder.empty() && !arg.starts_with("--")) {
+            parsed.folder = arg;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (parsed.folder.empty() || parsed.book.empty() || (withPosition && !parsed.position)) return std::nullopt;
+    return parsed;
+}
+
+// The subbook an index or an exact title names, or -1.
+int FindSubbook(const eb::SubbookTable& table, const std::string& name) {
+    if (const std::optional<int32_t> index = Decimal(name); index && table.IsRealSubbook(*index)) return *index;
+    const int byTitle = table.FindByTitle(eb::Utf8ToUtf16(name));
+    return table.IsRealSubbook(byTitle) ? byTitle : -1;
+}
+
+int Fail(const char* what, eb::Status status) {
+    std::fprintf(stderr, "ebquery: %s (status %d)\n", what, eb::StatusNumber(status));
+    return 2;
+}
+
+// The text of a display list: line breaks as newlines, every other record
+// left out (gaiji come as the decoder's substitute text, references as their
+// anchor text).
+std::string PlainText(const eb::DisplayList& list) {
+    std::u16string text;
+    for (const eb::DisplayItem& item : eb::DisplayItems(list)) {
+        if (item.IsText()) {
+            text += item.Text();
+        } else if (item.Type() == eb::RecordType::LineBreak) {
+            text += u'\n';
+        }
+    }
+    return eb::Utf16ToUtf8(text);
+}
+
+void PrintText(const eb::DisplayList& list) {
+    const std::string text = PlainText(list);
+    std::fputs(text.c_str(), stdout);
+    if (text.empty() || text.back() != '\n') std::fputc('\n', stdout);
+}
+
+struct JsonField {
+    const char* name;
+    uint32_t value;
+};
+
+std::string JsonItem(const char* type, std::initializer_list<JsonField> fields) {
+    std::string json = std::string("{\"type\": ") + Json(type);
+    for (const JsonField& field : fields) json += std::string(", ") + Json(field.name) + ": " + std::to_string(field.value);
+    return json + "}";
+}
+
+std::string TimeJson(const eb::DisplayItem& item, size_t at) {
+    return "[" + std::to_string(item.FieldByte(at)) + ", " + std::to_string(item.FieldByte(at + 1)) + ", " +
+           std::to_string(item.FieldByte(at + 2)) + "]";
+}
+
+// One item of the display list, named after its record.
+std::string ItemJson(const eb::DisplayItem& item) {
+    using eb::RecordType;
+    if (item.IsText()) return "{\"type\": \"text\", \"text\": " + Json(eb::Utf16ToUtf8(item.Text())) + "}";
+    auto f16 = [&](size_t at) { return uint32_t{item.Field16(at)}; };
+    auto f32 = [&](size_t at) { return item.Field32(at); };
+    switch (item.Type()) {
+        case RecordType::LineBreak: return JsonItem("lineBreak", {});
+        case RecordType::SetAttributes: return JsonItem("setAttributes", {{"mask", f32(6)}, {"values", f32(10)}});
+        case RecordType::GaijiChar: return JsonItem("gaijiChar", {{"code", f16(6)}, {"width", item.FieldByte(8)}});
+        case RecordType::ReferenceStart: return JsonItem("referenceStart", {{"target", f32(6)}});
+        case RecordType::LinkEnd:
+        case RecordType::PcmLinkEnd:
+        case RecordType::XaLinkEnd:
+            return JsonItem("linkEnd", {{"code", static_cast<uint32_t>(item.Type())}});
+        case RecordType::ImageArea: {
+            std::string json = JsonItem("imageArea", {{"x", f16(6)}, {"y", f16(8)}, {"height", f16(10)},
+                                                      {"width", f16(12)}, {"target", f32(14)}, {"soundMode", f16(18)},
+                                                      {"icon", item.FieldByte(26)}});
+            json.pop_back();
+            return json + ", \"start\": " + TimeJson(item, 20) + ", \"end\": " + TimeJson(item, 23) + "}";
+        }
+        case RecordType::ImageAreaEnd: return JsonItem("imageAreaEnd", {});
+        case RecordType::PcmSoundStart:
+            return JsonItem("pcmSoundStart", {{"kind", f16(6)}, {"format", f16(8)}, {"start", f32(10)}, {"length", f32(14)}});
+        case RecordType::XaSoundStart: {
+            std::string json = JsonItem("xaSoundStart", {{"soundMode", f16(6)}});
+            json.pop_back();
+            return json + ", \"start\": " + TimeJson(item, 8) + ", \"end\": " + TimeJson(item, 11) + "}";
+        }
+        case RecordType::ColorGraphicStart: return JsonItem("colorGraphicStart", {});
+        case RecordType::BmpImage: return JsonItem("bmpImage", {{"position", f32(6)}});
+        case RecordType::MonoGraphicStart: return JsonItem("monoGraphicStart", {});
+        case RecordType::MonoImage:
+            return JsonItem("monoImage", {{"position", f32(6)}, {"width", f32(10)}, {"height", f32(14)}});
+        case RecordType::GraphicBlockStart: return JsonItem("graphicBlockStart", {});
+        case RecordType::JpegImage: return JsonItem("jpegImage", {{"position", f32(6)}});
+        case RecordType::SetColor: return JsonItem("setColor", {{"color", f32(6)}});
+        case RecordType::ColorSwatch:
+            return JsonItem("colorSwatch", {{"red", f16(6) & 0xFFu}, {"green", f16(8) & 0xFFu}, {"blue", f16(10) & 0xFFu}});
+        case RecordType::RepeatStart: {
+            std::string json = "{\"type\": \"repeatStart\", \"count\": " +
+                               std::to_string(static_cast<int16_t>(item.Field16(6)));
+            return json + ", \"pass\": " + std::to_string(item.Field16(8)) + "}";
+        }
+        case RecordType::RepeatEnd: return JsonItem("repeatEnd", {});
+    }
+    return JsonItem("unknown", {{"code", static_cast<uint32_t>(item.Type())}});
+}
+
+void PrintJson(const eb::DisplayList& list) {
+    std::puts("[");
+    const eb::DisplayItems items(list);
+    for (auto item = items.begin(); item != items.end();) {
+        const std::string json = ItemJson(*item);
+        std::printf("  %s%s\n", json.c_str(), ++item == items.end() ? "" : ",");
+    }
+    std::puts("]");
+}
+
+// Scans the books of `folder` and selects the subbook `name`; its index, or
+// -1 after telling why not.
+int OpenSubbook(eb::BookContext& context, eb::Book& book, const EntryArguments& args) {
+    if (const eb::Status scanned = eb::ScanBooks(context, args.folder); scanned != eb::Status::Ok) {
+        Fail("scan failed", scanned);
+        return -1;
+    }
+    const int index = FindSubbook(context.subbooks, args.book);
+    if (index < 0) {
+        std::fprintf(stderr, "ebquery: no subbook \"%s\"\n", args.book.c_str());
+        return -1;
+    }
+    if (const eb::Status selected = book.SelectSubbook(index); selected != eb::Status::Ok) {
+        Fail("cannot select the subbook", selected);
+        return -1;
+    }
+    return index;
+}
+
+int Show(const std::vector<std::string>& arguments) {
+    const std::optional<EntryArguments> args = ParseEntryArguments(arguments, true);
+    if (!args) return Usage();
+    StderrNotifier notifier;
+    eb::BookContext context(notifier);
+    eb::Book book(context);
+    if (OpenSubbook(context, book, *args) < 0) return 2;
+
+    // The JSON form shows every record; the text form has gaiji as text.
+    book.SetOutputOptions(args->json ? eb::kOutputAll : eb::kOutputAll & ~eb::kOutputGaiji);
+    if (book.file().Seek(*args->position) < 0) return Fail("position outside the text file", eb::Status::FileMissing);
+    eb::DisplayList list;
+    const eb::Status status = book.DecodeText(eb::kDecodeDisplay, list, args->heading ? 1 : 0);
+    if (status != eb::Status::Ok) return Fail("nothing decoded", status);
+    args->json ? PrintJson(list) : PrintText(list);
+    return 0;
+}
+
+// After an entry that cannot be decoded, the walk goes on at the next 0x1F02
+// unit, as the full-text search does; -1 when the area has none.
+int32_t NextEntryMark(eb::BookFile& file, int32_t from, int32_t end) {
+    uint8_t unit[2];
+    for (int32_t at = from; at + 2 <= end; at += 2) {
+        if (file.Seek(at) < 0 || file.Read(unit, 2) != 2) return -1;
+        if (unit[0] == 0x1F && unit[1] == 0x02) return at;
+    }
+    return -1;
+}
+
+int Dump(const std::vector<std::string>& arguments) {
+    const std::optional<EntryArguments> args = ParseEntryArguments(arguments, false);
+    if (!args) return Usage();
+    StderrNotifier notifier;
+    eb::BookContext context(notifier);
+    eb::Book book(context);
+    if (OpenSubbook(context, book, *args) < 0) return 2;
+    const eb::SubbookIndexEntry* area = book.FindIndex(eb::kIndexText);
+    if (!area) return Fail("the subbook has no text area", eb::Status::IndexMissing);
+
+    book.SetOutputOptions(eb::kOutputAll & ~eb::kOutputGaiji);
+    const auto end = static_cast<int32_t>(std::min<uint64_t>(
+        uint64_t{eb::BlockPosition(area->startBlock)} + uint64_t{area->blockCount} * eb::kBlockSize, INT32_MAX));
+    eb::DisplayList list;
+    for (int32_t position = static_cast<int32_t>(eb::BlockPosition(area->startBlock)); position >= 0 && position < end;) {
+        book.file().Seek(position);
+        const eb::Status status = book.DecodeText(eb::kDecodeDisplay, list);
+        int32_t next = book.NextEntryPosition();
+        if (status == eb::Status::Ok) {
+            std::printf("@%d\n", position);
+            PrintText(list);
+            std::puts("\f");
+        } else if (status != eb::Status::NothingDecoded) {
+            next = NextEntryMark(book.file(), position + 2, end);
+        }
+        if (next <= position) break;
+        position = next;
+    }
+    return 0;
+}
+
 struct Command {
     const char* name;
     std::function<int(const std::vector<std::string>&)> run;
@@ -144,6 +382,8 @@ int main(int argc, char** argv) {
     // Later commands join this table.
     const Command commands[] = {
         {"books", Books},
+        {"show", Show},
+        {"dump", Dump},
     };
     if (argc < 2) return Usage();
     const std::vector<std::string> args(argv + 2, argv + argc);

@@ -1,0 +1,949 @@
+#include "Decoder.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include "Book.h"
+#include "Catalog.h"
+#include "Codes.h"
+#include "ColorChart.h"
+#include "JisTextTable.h"
+#include "Notifier.h"
+#include "TextCursor.h"
+
+namespace eb {
+namespace {
+
+constexpr uint8_t kControlLead = 0x1F;
+constexpr uint16_t kFirstJis = 0x2121;
+constexpr uint16_t kLastJis = 0x7426;
+constexpr uint16_t kIdeographicSpace = 0x2121;
+constexpr uint16_t kFirstLowerJis = 0x2361;
+constexpr uint16_t kLastLowerJis = 0x237A;
+constexpr uint16_t kJisCaseStep = 0x20;
+constexpr uint16_t kOpeningLenticular = 0x215A;  // 【
+constexpr uint8_t kChartDigitsLead = 0x1E;
+constexpr uint8_t kLatinSpace = 0xA0;
+constexpr uint8_t kLatinLastGaijiLead = 30;
+constexpr size_t kNone = static_cast<size_t>(-1);
+
+// Decoder state kept in the attribute word beside the renderer's bits.
+constexpr uint32_t kHidden = 0x20000000;
+constexpr uint32_t kGraphicBlock = 0x80000000;
+constexpr uint32_t kLinkBits = AttrInLink | AttrLinkKind;
+
+// A stream that jumps (continued references, pages of an image menu) could
+// send the decoder round in a circle; past this many jumps it reads straight on.
+constexpr int kMaxJumps = 256;
+// How far an EB book's paged reference looks for its end code.
+constexpr uint32_t kPagedReferenceLookahead = 64 * 1024;
+constexpr uint16_t kJpegGraphicKind = 0x1000;
+constexpr uint16_t kGraphicKindMask = 0xF000;
+
+constexpr std::array<uint32_t, 16> kColorTable = {
+    0xFFFFFF, 0xDFDF00, 0x00FFFF, 0x00FF00, 0x7F7F7F, 0x3F3F3F, 0x7F7F00, 0xBC3B7A,
+    0x007F7F, 0xFF0000, 0x007F00, 0x5E1D3D, 0x7F0000, 0x0000FF, 0x00007F, 0x000000,
+};
+constexpr uint16_t kFirstColorArgument = 0x1110;
+
+// Codes that carry nothing the viewer shows.
+constexpr uint8_t kIgnoredCodes[] = {0x00, 0x02, 0x0B, 0x0C, 0x10, 0x11, 0x21, 0x22, 0x2D,
+                                     0x47, 0x55, 0x59, 0x68, 0xA4, 0xA5, 0xAA, 0xFE, 0xFF};
+
+// Codes that switch fixed attribute bits on or off.
+struct AttributeCode {
+    uint8_t code;
+    uint32_t bits;
+    bool on;
+};
+constexpr AttributeCode kAttributeCodes[] = {
+    {0x06, AttrSubscript, true},          {0x07, AttrSubscript, false},
+    {0x0E, AttrSuperscript, true},        {0x0F, AttrSuperscript, false},
+    {0x12, AttrUnderline, true},          {0x13, AttrUnderline, false},
+    {0x16, AttrBlue | AttrBold, true},    {0x17, AttrBlue | AttrBold, false},
+    {0x18, AttrReverse, true},            {0x19, AttrReverse, false},
+    {0x1A, AttrBlue | AttrItalic, true},  {0x1B, AttrBlue | AttrItalic, false},
+    {0x25, AttrNarrow, true},             {0x26, AttrNarrow, false},
+    {0x27, AttrUnderline, true},          {0x28, AttrUnderline, false},
+    {0x29, AttrUnderline, true},          {0x2A, AttrUnderline, false},
+    {0x2B, AttrBold, true},               {0x2C, AttrBold, false},
+    {0xA0, AttrPatternBack, true},        {0xA1, AttrPatternBack, false},
+    {0x61, AttrBlue, false},  // keyword end
+};
+// The rest of 0x1F12-0x1F2C has no attribute of its own and changes nothing.
+constexpr uint8_t kFirstAttributeRange = 0x12;
+constexpr uint8_t kLastAttributeRange = 0x2C;
+
+constexpr bool IsJisCharacter(uint16_t code) { return unsigned{code} - kFirstJis <= unsigned{kLastJis - kFirstJis}; }
+
+// One code of the stream as read, before it is acted on.
+struct Code {
+    enum Kind { Character, Control, LatinGaiji } kind;
+    uint16_t value;  // a character or gaiji code, or the control code's second byte
+};
+
+// A code with the argument that the entry-boundary rule looks at.
+struct Lookahead {
+    std::optional<Code> code;
+    uint16_t argument = 0;
+
+    bool IsControl(uint8_t which) const { return code && code->kind == Code::Control && code->value == which; }
+    bool IsCharacter(uint16_t which) const { return code && code->kind == Code::Character && code->value == which; }
+};
+
+class TextDecoder {
+public:
+    TextDecoder(const DecoderSources& sources, const DecodeSettings& settings, DisplayList* list, std::string* key)
+        : cursor_(sources.cursor), book_(sources.book), jis_(sources.jisText), notifier_(sources.notifier),
+          settings_(settings), list_(list), key_(key) {}
+
+    Status Run();
+
+private:
+    // Reading.
+    bool AtStop() const;
+    std::optional<Code> NextCode();
+    Lookahead NextLookahead();
+    void Jump(uint32_t position, bool remember);
+
+    // Characters.
+    void JisRun();
+    size_t KeyRun(const uint8_t* bytes, size_t count);
+    size_t DisplayRun(const uint8_t* bytes, size_t count);
+    void Character(const Code& code);
+    void JisCharacter(uint16_t code);
+    void LatinCharacter(uint8_t byte);
+    void Gaiji(uint16_t code);
+
+    // Control codes, by what they do.
+    void Control(uint8_t code, uint32_t at);
+    bool Attribute(uint8_t code);
+    void Indent();
+    void LineBreak();
+    bool EndsEntry();
+    void ReferenceStart();
+    void ReferenceEnd(uint8_t code);
+    void ImageAreaStart(uint32_t linkKind, uint8_t iconFlag);
+    void GraphicMenuItem();
+    void ImageAreaEnd();
+    void XaSoundEnd();
+    void PcmSound();
+    void PagedReference(uint32_t at);
+    bool PagedReferenceIsVoid();
+    void MonoGraphic(uint32_t width, uint32_t height);
+    void MonoImage(uint32_t position);
+    void MonochromeEnd();
+    void ColorGraphic();
+    void ColorGraphicEnd();
+    void GraphicBlock();
+    void ColorChart();
+    void ColorSwatch();
+    std::optional<std::string> ColorChartName(uint32_t number);
+    void StartRepeat(int count);
+    void SetColor(uint32_t colour);
+    void ReportUnknown(uint8_t code);
+
+    // Writing.
+    bool Writing() const { return (attributes_ & kHidden) == 0 && !stopped_; }
+    bool Enabled(uint32_t option) const;
+    bool Room(size_t units);
+    void Overflow();
+    void PutUnit(char16_t unit);
+    void PutText(std::u16string_view text);
+    void PutKeyByte(uint8_t byte);
+    void InsertText(std::u16string_view text);
+    void InsertKeyText(std::u16string_view text);
+    size_t Record(RecordType type, uint32_t option);
+    void ChangeAttributes(uint32_t mask, uint32_t values, uint32_t option = kOutputAttributes);
+    size_t StartLink(RecordType type, uint32_t option, uint32_t kind);
+    void EndLink(RecordType type, uint32_t option);
+    void EndRepeatGroup();
+    void FlushLatinRun();
+
+    TextCursor& cursor_;
+    const Book& book_;
+    const JisTextTable& jis_;
+    Notifier& notifier_;
+    const DecodeSettings& settings_;
+    DisplayList* list_;
+    std::string* key_;
+
+    bool stopped_ = false;
+    uint32_t attributes_ = 0;
+    bool halfWidth_ = false;
+    unsigned baseIndent_ = 0;
+    int lineBreaks_ = 0;
+    bool skippingGraphicBlocks_ = false;
+    bool repeatPending_ = false;
+    bool unknownReported_ = false;
+    int jumps_ = 0;
+    std::optional<uint32_t> returnPosition_;
+    size_t referenceRecord_ = kNone;
+    size_t imageAreaRecord_ = kNone;
+    size_t xaSoundRecord_ = kNone;
+    uint32_t colour_ = 0;
+    uint32_t swatchColour_ = 0;
+    bool monochromePending_ = false;
+    uint32_t monochromeWidth_ = 0;
+    uint32_t monochromeHeight_ = 0;
+    bool colorGraphicPending_ = false;
+    uint16_t colorGraphicKind_ = 0;
+    uint32_t colorGraphicPosition_ = 0;
+    std::string latinRun_;  // Shift_JIS bytes of a Latin book, converted run by run
+};
+
+Status TextDecoder::Run() {
+    while (!stopped_ && !AtStop()) {
+        if (!settings_.latin && cursor_.Request(2) && cursor_.Data()[0] != kControlLead) {
+            JisRun();
+            continue;
+        }
+        const uint32_t at = cursor_.Position();
+        const std::optional<Code> code = NextCode();
+        if (!code) break;  // the end of the file ends the text like an end code
+        if (code->kind == Code::Control) {
+            Control(static_cast<uint8_t>(code->value), at);
+        } else {
+            Character(*code);
+        }
+    }
+    if (settings_.keyMode) return key_->empty() ? Status::NothingDecoded : Status::Ok;
+    FlushLatinRun();
+    const bool empty = list_->empty();
+    list_->push_back(0);
+    return empty ? Status::NothingDecoded : Status::Ok;
+}
+
+bool TextDecoder::AtStop() const {
+    return settings_.stopPosition >= 0 && cursor_.Position() >= static_cast<uint32_t>(settings_.stopPosition);
+}
+
+// The next code, or nothing at a clean end of the file. A code cut off by the
+// end of the file is a read error.
+std::optional<Code> TextDecoder::NextCode() {
+    if (!settings_.latin) {
+        if (!cursor_.Request(1)) return std::nullopt;
+        const uint16_t unit = cursor_.Unit();
+        if (unit >> 8 == kControlLead) return Code{Code::Control, static_cast<uint16_t>(unit & 0xFF)};
+        return Code{Code::Character, unit};
+    }
+    if (!cursor_.Request(1)) return std::nullopt;
+    const uint8_t byte = cursor_.Byte();
+    if (byte == kControlLead) return Code{Code::Control, cursor_.Byte()};
+    if (byte >= 1 && byte <= kLatinLastGaijiLead) {
+        return Code{Code::LatinGaiji, static_cast<uint16_t>(byte << 8 | cursor_.Byte())};
+    }
+    return Code{Code::Character, byte};
+}
+
+// Reads one code for the entry-boundary rule, with the argument of the codes
+// that rule looks at. Nothing when the file ends.
+Lookahead TextDecoder::NextLookahead() {
+    Lookahead item;
+    try {
+        item.code = NextCode();
+        if (item.IsControl(0x09) || item.IsControl(0x41) || item.IsControl(0x4C)) item.argument = cursor_.Unit();
+    } catch (const BookDataError&) {
+        item.code.reset();
+    }
+    return item;
+}
+
+void TextDecoder::Jump(uint32_t position, bool remember) {
+    if (jumps_ >= kMaxJumps) return;
+    ++jumps_;
+    if (remember) returnPosition_ = cursor_.Position();
+    cursor_.Seek(position);
+}
+
+// A run of plain 16-bit codes straight from the cursor's window, up to the
+// next control code or the stop position.
+void TextDecoder::JisRun() {
+    size_t count = cursor_.Available() & ~size_t{1};
+    if (settings_.stopPosition >= 0) {
+        const size_t untilStop = static_cast<uint32_t>(settings_.stopPosition) - cursor_.Position();
+        count = std::min(count, (untilStop + 1) & ~size_t{1});
+    }
+    const uint8_t* bytes = cursor_.Data();
+    cursor_.Advance(settings_.keyMode ? KeyRun(bytes, count) : DisplayRun(bytes, count));
+}
+
+// Key mode keeps JIS characters only, without ideographic spaces, and with
+// full-width small letters made capital. The loop is the full-text search's
+// inner loop, hence written out by hand.
+size_t TextDecoder::KeyRun(const uint8_t* bytes, size_t count) {
+    size_t i = 0;
+    if (!Writing()) {
+        while (i + 2 <= count && bytes[i] != kControlLead) i += 2;
+        return i;
+    }
+    // The run ends at the unit holding the next 0x1F byte at the latest.
+    if (const void* lead = std::memchr(bytes, kControlLead, count)) {
+        const size_t at = static_cast<size_t>(static_cast<const uint8_t*>(lead) - bytes);
+        count = at % 2 == 0 ? at : at + 1;
+    }
+    std::string& key = *key_;
+    const size_t size = key.size();
+    const size_t room = settings_.capacity > size + 1 ? settings_.capacity - size - 1 : 0;
+    key.resize(size + count);
+    char* out = key.data() + size;
+    char* const end = key.data() + size + std::min(count, room);
+    for (; i + 2 <= count; i += 2) {
+        if (bytes[i] == kControlLead) break;
+        uint16_t code = static_cast<uint16_t>(bytes[i] << 8 | bytes[i + 1]);
+        if (code - (kIdeographicSpace + 1u) > unsigned{kLastJis - kIdeographicSpace - 1}) continue;
+        if (end - out < 2) {
+            Overflow();
+            break;
+        }
+        if (code - unsigned{kFirstLowerJis} <= unsigned{kLastLowerJis - kFirstLowerJis}) code -= kJisCaseStep;
+        *out++ = static_cast<char>(code >> 8);
+        *out++ = static_cast<char>(code & 0xFF);
+    }
+    key.resize(static_cast<size_t>(out - key.data()));
+    return i;
+}
+
+size_t TextDecoder::DisplayRun(const uint8_t* bytes, size_t count) {
+    size_t i = 0;
+    for (; i + 2 <= count && !stopped_; i += 2) {
+        if (bytes[i] == kControlLead) break;
+        const uint16_t code = static_cast<uint16_t>(bytes[i] << 8 | bytes[i + 1]);
+        if (Writing()) JisCharacter(code);
+    }
+    return i;
+}
+
+void TextDecoder::Character(const Code& code) {
+    if (!Writing()) return;
+    if (code.kind == Code::LatinGaiji) {
+        if (!settings_.keyMode) Gaiji(code.value);
+        EndRepeatGroup();
+    } else if (settings_.latin) {
+        LatinCharacter(static_cast<uint8_t>(code.value));
+    } else {
+        JisCharacter(code.value);
+    }
+}
+
+void TextDecoder::JisCharacter(uint16_t code) {
+    if (code == 0) return;
+    if (settings_.keyMode) {
+        if (!IsJisCharacter(code) || code == kIdeographicSpace) return;
+        if (code >= kFirstLowerJis && code <= kLastLowerJis) code -= kJisCaseStep;
+        PutKeyByte(static_cast<uint8_t>(code >> 8));
+        PutKeyByte(static_cast<uint8_t>(code & 0xFF));
+        return;
+    }
+    if (IsJisCharacter(code)) {
+        const char16_t character = halfWidth_ ? jis_.Narrow(code) : jis_.Wide(code);
+        if (character == 0) throw InvalidCharacter();
+        PutUnit(character);
+    } else {
+        Gaiji(code);
+    }
+    EndRepeatGroup();
+}
+
+void TextDecoder::LatinCharacter(uint8_t byte) {
+    if (byte == 0) return;
+    if (settings_.keyMode) {
+        if (byte <= ' ' || byte == kLatinSpace || byte == 0x7F) return;
+        PutKeyByte(byte >= 'a' && byte <= 'z' ? static_cast<uint8_t>(byte - ('a' - 'A')) : byte);
+        return;
+    }
+    if (Room(latinRun_.size() + 1)) latinRun_ += static_cast<char>(byte == kLatinSpace ? ' ' : byte);
+    EndRepeatGroup();
+}
+
+void TextDecoder::Gaiji(uint16_t code) {
+    if (Enabled(kOutputGaiji)) {
+        const size_t record = Record(RecordType::GaijiChar, kOutputGaiji);
+        if (record == kNone) return;
+        PutField16(*list_, record, 6, code);
+        PutFieldByte(*list_, record, 8, halfWidth_ ? 1 : 2);
+        return;
+    }
+    char text[8];
+    std::snprintf(text, sizeof text, "[%c%04X]", halfWidth_ ? 'H' : 'F', code);
+    PutText(std::u16string(text, text + std::strlen(text)));
+}
+
+void TextDecoder::Control(uint8_t code, uint32_t at) {
+    if (std::find(std::begin(kIgnoredCodes), std::end(kIgnoredCodes), code) != std::end(kIgnoredCodes)) return;
+    if (Attribute(code)) return;
+    switch (code) {
+        case 0x03:  // end of text: the next entry position stays on it
+            cursor_.Seek(at);
+            stopped_ = true;
+            return;
+        case 0x04: halfWidth_ = true; return;
+        case 0x05: halfWidth_ = false; return;
+        case 0x09: Indent(); return;
+        case 0x0A: LineBreak(); return;
+        case 0x14:
+        case 0x67: ColorChart(); return;
+        case 0x15: ColorSwatch(); return;
+        case 0x1C: cursor_.Skip(2); return;
+        case 0x23: StartRepeat(0); return;
+        case 0x24: {
+            const uint16_t sign = cursor_.Bcd1();
+            const int amount = cursor_.Bcd1();
+            StartRepeat(sign == 1 ? amount : -amount);
+            return;
+        }
+        case 0x2E: {
+            const uint8_t byte = static_cast<uint8_t>(cursor_.Unit() & 0xFF);
+            if (!Writing() || byte == 0) return;
+            settings_.keyMode ? PutKeyByte(byte) : PutUnit(byte);
+            EndRepeatGroup();
+            return;
+        }
+        case 0x31: {
+            const uint16_t argument = cursor_.Unit();
+            const uint16_t width = cursor_.Bcd2();
+            const uint16_t height = cursor_.Bcd2();
+            // A closing unit above 255 is already the next code.
+            if (cursor_.Request(2) && (cursor_.Data()[0] << 8 | cursor_.Data()[1]) <= 0xFF) cursor_.Skip(2);
+            if (argument == 1) {
+                Record(RecordType::GraphicBlockStart, kOutputGraphics);
+            } else {
+                MonoGraphic(width, height);
+            }
+            return;
+        }
+        case 0x32:
+        case 0x42:
+            if (attributes_ & kGraphicBlock) {
+                ImageAreaStart(kLinkImageArea, 1);
+            } else {
+                ReferenceStart();
+            }
+            return;
+        case 0x33:
+            if (attributes_ & kGraphicBlock) {
+                ImageAreaStart(kLinkImageAreaSound, 0);
+            } else {
+                xaSoundRecord_ = StartLink(RecordType::XaSoundStart, kOutputSounds, kLinkXaSound);
+            }
+            return;
+        case 0x35: cursor_.Skip(2 * 2 + 8); return;
+        case 0x39: cursor_.Skip(44); return;
+        case 0x3B: skippingGraphicBlocks_ = false; return;
+        case 0x5B: skippingGraphicBlocks_ = true; return;
+        case 0x3C:
+        case 0x4D: ColorGraphic(); return;
+        case 0x3F:
+        case 0x43: ReferenceStart(); return;
+        case 0x41:
+            if (cursor_.Unit() >> 8 == 0x01) ChangeAttributes(AttrBlue, AttrBlue);
+            return;
+        case 0x44: {
+            cursor_.Unit();
+            const uint32_t width = cursor_.Bcd4();
+            const uint32_t height = cursor_.Bcd4();
+            MonoGraphic(width, height);
+            return;
+        }
+        case 0x45: GraphicBlock(); return;
+        case 0x48: cursor_.Skip(10); return;
+        case 0x4A: PcmSound(); return;
+        case 0x4B: PagedReference(at); return;
+        case 0x4C: cursor_.Unit(); return;
+        case 0x4F: GraphicMenuItem(); return;
+        case 0x51: MonochromeEnd(); return;
+        case 0x52:
+        case 0x5F:
+        case 0x62:
+        case 0x63: ReferenceEnd(code); return;
+        case 0x53: XaSoundEnd(); return;
+        case 0x5C:
+        case 0x6D: ColorGraphicEnd(); return;
+        case 0x64:
+            MonoImage(cursor_.BcdPosition());
+            monochromePending_ = false;
+            return;
+        case 0x65:
+            if (attributes_ & kGraphicBlock) {
+                attributes_ &= ~kGraphicBlock;
+                stopped_ = true;
+            }
+            return;
+        case 0x6A: EndLink(RecordType::PcmLinkEnd, kOutputSounds); return;
+        case 0x6B:
+            EndLink(RecordType::LinkEnd, kOutputReferences);
+            referenceRecord_ = kNone;
+            return;
+        case 0x6C: stopped_ = true; return;
+        case 0x6F: ImageAreaEnd(); return;
+        case 0xA2: {
+            // An argument outside the table keeps the colour, but still says so.
+            const uint16_t argument = cursor_.Unit();
+            uint32_t colour = colour_;
+            if (argument - unsigned{kFirstColorArgument} < kColorTable.size()) {
+                size_t row = argument - kFirstColorArgument;
+                if (attributes_ & AttrReverse) row = kColorTable.size() - 1 - row;
+                colour = kColorTable[row];
+            }
+            SetColor(colour);
+            return;
+        }
+        case 0xA3: SetColor(0); return;
+        case 0xE0: {
+            const uint32_t bits = cursor_.Unit() == 1 ? AttrBlue | AttrItalic : AttrBlue | AttrBold;
+            ChangeAttributes(bits | (attributes_ & (AttrSubscript | AttrSuperscript)), bits);
+            return;
+        }
+        case 0xE1: {
+            const uint32_t set = attributes_ & (AttrItalic | AttrBold | AttrBlue);
+            if (set) ChangeAttributes(set, 0);
+            return;
+        }
+        case 0xFB: attributes_ |= kHidden; return;
+        case 0xFC: attributes_ &= ~kHidden; return;
+        default:
+            if (code >= kFirstAttributeRange && code <= kLastAttributeRange) return;
+            ReportUnknown(code);
+    }
+}
+
+bool TextDecoder::Attribute(uint8_t code) {
+    const auto* entry = std::find_if(std::begin(kAttributeCodes), std::end(kAttributeCodes),
+                                     [&](const AttributeCode& a) { return a.code == code; });
+    if (entry == std::end(kAttributeCodes)) return false;
+    ChangeAttributes(entry->bits, entry->on ? entry->bits : 0);
+    return true;
+}
+
+void TextDecoder::Indent() {
+    const unsigned level = cursor_.Unit() & AttrIndentLevel;
+    if (baseIndent_ == 0) baseIndent_ = level;
+    ChangeAttributes(AttrIndent | AttrIndentLevel, level == 0 ? 0 : level - 1);
+}
+
+void TextDecoder::LineBreak() {
+    ++lineBreaks_;
+    if (settings_.newlineBudget > 0) {
+        if (lineBreaks_ >= settings_.newlineBudget) {
+            stopped_ = true;
+            return;
+        }
+    } else if (EndsEntry()) {
+        // Decoding to a stop position runs across entries as one text.
+        if (settings_.stopPosition < 0 || settings_.keyMode) stopped_ = true;
+        return;
+    }
+    if (!Writing()) return;
+    if (settings_.keyMode) {
+        PutKeyByte('\n');
+    } else {
+        Record(RecordType::LineBreak, 0);
+    }
+}
+
+// An entry ends at a line break followed by an indent and a keyword start
+// (either order; a 【 may stand before the keyword start), the indent no
+// deeper than the first of this decoding, or by 0x1F4C with such a level.
+bool TextDecoder::EndsEntry() {
+    if (attributes_ & kGraphicBlock) return false;
+    const uint32_t start = cursor_.Position();
+    const Lookahead a = NextLookahead();
+    Lookahead b = NextLookahead();
+    if (b.IsCharacter(kOpeningLenticular)) {
+        const Lookahead keyword = NextLookahead();
+        if (keyword.IsControl(0x41)) b = keyword;
+    }
+    cursor_.Seek(start);
+
+    auto shallowIndent = [&](const Lookahead& item) {
+        return item.IsControl(0x09) && (item.argument & AttrIndentLevel) <= baseIndent_;
+    };
+    auto keywordStart = [](const Lookahead& item) { return item.IsControl(0x41) && item.argument >> 8 <= 1; };
+    return (shallowIndent(a) && keywordStart(b)) || (keywordStart(a) && shallowIndent(b)) ||
+           (a.IsControl(0x4C) && a.argument <= baseIndent_);
+}
+
+void TextDecoder::ReferenceStart() {
+    referenceRecord_ = StartLink(RecordType::ReferenceStart, kOutputReferences, kLinkReference);
+}
+
+void TextDecoder::ReferenceEnd(uint8_t code) {
+    const uint32_t target = cursor_.BcdPosition();
+    if (code == 0x62 && (attributes_ & kGraphicBlock)) {
+        if (imageAreaRecord_ != kNone) PutField32(*list_, imageAreaRecord_, 14, target);
+        ImageAreaEnd();
+        return;
+    }
+    if (referenceRecord_ != kNone) PutField32(*list_, referenceRecord_, 6, target);
+    referenceRecord_ = kNone;
+    EndLink(RecordType::LinkEnd, kOutputReferences);
+    // These two continue the text at the position they name, and come back
+    // at the next monochrome end code.
+    if ((code == 0x52 || code == 0x5F) && !(attributes_ & kGraphicBlock)) Jump(target, true);
+}
+
+void TextDecoder::ImageAreaStart(uint32_t linkKind, uint8_t iconFlag) {
+    const uint16_t x = cursor_.Bcd2();
+    const uint16_t y = cursor_.Bcd2();
+    imageAreaRecord_ = StartLink(RecordType::ImageArea, kOutputGraphicMenu, linkKind);
+    if (imageAreaRecord_ == kNone) return;
+    PutField16(*list_, imageAreaRecord_, 6, x);
+    PutField16(*list_, imageAreaRecord_, 8, y);
+    PutFieldByte(*list_, imageAreaRecord_, 26, iconFlag);
+}
+
+void TextDecoder::GraphicMenuItem() {
+    cursor_.Skip(6);
+    const uint16_t x = cursor_.Bcd2();
+    const uint16_t y = cursor_.Bcd2();
+    const uint16_t width = cursor_.Bcd2();
+    const uint16_t height = cursor_.Bcd2();
+    cursor_.BcdPosition();
+    cursor_.BcdPosition();
+    const uint32_t target = cursor_.BcdPosition();
+    imageAreaRecord_ = StartLink(RecordType::ImageArea, kOutputGraphicMenu, kLinkImageArea);
+    if (imageAreaRecord_ == kNone) return;
+    PutField16(*list_, imageAreaRecord_, 6, x);
+    PutField16(*list_, imageAreaRecord_, 8, y);
+    PutField16(*list_, imageAreaRecord_, 10, height);
+    PutField16(*list_, imageAreaRecord_, 12, width);
+    PutField32(*list_, imageAreaRecord_, 14, target);
+}
+
+void TextDecoder::ImageAreaEnd() {
+    EndLink(RecordType::ImageAreaEnd, kOutputGraphicMenu);
+    imageAreaRecord_ = kNone;
+}
+
+// Sound mode, then the start and end of the clip as BCD minute, second and
+// frame, written into the record that the start code opened.
+void TextDecoder::XaSoundEnd() {
+    const uint16_t mode = cursor_.Unit();
+    std::array<uint8_t, 6> times{};
+    for (uint8_t& time : times) time = static_cast<uint8_t>(cursor_.Bcd1());
+    const bool inBlock = attributes_ & kGraphicBlock;
+    const size_t record = inBlock ? imageAreaRecord_ : xaSoundRecord_;
+    const size_t modeAt = inBlock ? 18 : 6;
+    if (record != kNone) {
+        PutField16(*list_, record, modeAt, mode);
+        for (size_t i = 0; i < times.size(); ++i) PutFieldByte(*list_, record, modeAt + 2 + i, times[i]);
+    }
+    if (inBlock) {
+        ImageAreaEnd();
+    } else {
+        EndLink(RecordType::XaLinkEnd, kOutputSounds);
+        xaSoundRecord_ = kNone;
+    }
+}
+
+void TextDecoder::PcmSound() {
+    const uint16_t kind = cursor_.Unit();
+    const uint16_t format = cursor_.Unit();
+    const uint32_t start = cursor_.BcdPosition();
+    const uint32_t end = cursor_.BcdPosition();
+    const size_t record = StartLink(RecordType::PcmSoundStart, kOutputSounds, kLinkPcmSound);
+    if (record == kNone) return;
+    PutField16(*list_, record, 6, kind);
+    PutField16(*list_, record, 8, format);
+    PutField32(*list_, record, 10, start);
+    // An end before the start is damage, not a four-gigabyte sound.
+    PutField32(*list_, record, 14, end > start ? end - start : 0);
+}
+
+void TextDecoder::PagedReference(uint32_t at) {
+    const uint32_t target = cursor_.BcdPosition();
+    if (settings_.ebBook && PagedReferenceIsVoid()) return;
+    if (book_.IndexIdAt(at) == kIndexImageMenu) {
+        Jump(target, false);
+    } else {
+        referenceRecord_ = StartLink(RecordType::ReferenceStart, kOutputReferences, kLinkReference);
+        if (referenceRecord_ != kNone) PutField32(*list_, referenceRecord_, 6, target);
+    }
+}
+
+// EB books mark a paged reference as void by a zero top byte in the 32-bit
+// value after its end code.
+bool TextDecoder::PagedReferenceIsVoid() {
+    const uint32_t start = cursor_.Position();
+    bool isVoid = false;
+    try {
+        while (cursor_.Position() - start < kPagedReferenceLookahead) {
+            const std::optional<Code> code = NextCode();
+            if (!code) break;
+            if (code->kind == Code::Control && code->value == 0x6B) {
+                isVoid = cursor_.Unit() >> 8 == 0;
+                cursor_.Unit();
+                break;
+            }
+        }
+    } catch (const BookDataError&) {
+        // The end of the file before the end code: nothing says it is void.
+    }
+    cursor_.Seek(start);
+    return isVoid;
+}
+
+void TextDecoder::MonoGraphic(uint32_t width, uint32_t height) {
+    Record(RecordType::MonoGraphicStart, kOutputGraphics);
+    monochromePending_ = true;
+    monochromeWidth_ = width;
+    monochromeHeight_ = height;
+}
+
+void TextDecoder::MonoImage(uint32_t position) {
+    const size_t record = Record(RecordType::MonoImage, kOutputGraphics);
+    if (record == kNone) return;
+    PutField32(*list_, record, 6, position);
+    PutField32(*list_, record, 10, monochromeWidth_);
+    PutField32(*list_, record, 14, monochromeHeight_);
+}
+
+// Ends a monochrome graphic, or a colour graphic whose end code did not come;
+// then returns from where a continued reference had jumped.
+void TextDecoder::MonochromeEnd() {
+    const uint32_t position = cursor_.BcdPosition();
+    if (colorGraphicPending_) {
+        ColorGraphicEnd();
+    } else if (monochromePending_) {
+        MonoImage(position);
+        monochromePending_ = false;
+    }
+    if (returnPosition_) {
+        cursor_.Seek(*returnPosition_);
+        returnPosition_.reset();
+    }
+}
+
+void TextDecoder::ColorGraphic() {
+    colorGraphicKind_ = cursor_.Unit() & kGraphicKindMask;
+    cursor_.Skip(10);
+    colorGraphicPosition_ = cursor_.BcdPosition();
+    colorGraphicPending_ = true;
+    Record(colorGraphicKind_ == kJpegGraphicKind ? RecordType::GraphicBlockStart : RecordType::ColorGraphicStart,
+           kOutputGraphics);
+}
+
+void TextDecoder::ColorGraphicEnd() {
+    if (!colorGraphicPending_) return;
+    colorGraphicPending_ = false;
+    const bool jpeg = colorGraphicKind_ == kJpegGraphicKind;
+    const size_t record = Record(jpeg ? RecordType::JpegImage : RecordType::BmpImage, kOutputGraphics);
+    if (record == kNone) return;
+    PutField32(*list_, record, 6, colorGraphicPosition_);
+    if (jpeg) PutField16(*list_, record, 10, colorGraphicKind_);
+}
+
+// Entries in the text area lay graphic blocks out inline; elsewhere (menus)
+// a graphic block is the whole page, and its end ends the decoding.
+void TextDecoder::GraphicBlock() {
+    cursor_.Unit();
+    if (!skippingGraphicBlocks_) {
+        if (!settings_.startedInTextArea) attributes_ |= kGraphicBlock;
+        return;
+    }
+    while (!AtStop()) {
+        const std::optional<Code> code = NextCode();
+        if (!code || (code->kind == Code::Control && code->value == 0x65)) return;
+    }
+}
+
+// The chart number is held in BCD digits in the low bytes of 0x1Exx units.
+void TextDecoder::ColorChart() {
+    uint32_t number = 0;
+    while (cursor_.Request(2) && cursor_.Data()[0] == kChartDigitsLead) {
+        const uint8_t digits = cursor_.Data()[1];
+        number = number * 100 + (digits >> 4) * 10 + (digits & 0x0F);
+        cursor_.Advance(2);
+    }
+    const std::optional<std::string> name = ColorChartName(number);
+    swatchColour_ = name ? MunsellToRgb(*name) : 0;
+    if (!name) return;
+    const std::u16string text = u"\n色見本（マンセル色票" + std::u16string(name->begin(), name->end()) + u"）\n";
+    InsertText(text);
+}
+
+std::optional<std::string> TextDecoder::ColorChartName(uint32_t number) {
+    const SubbookIndexEntry* chart = book_.FindIndex(kIndexColorChart);
+    if (!chart || number == 0) return std::nullopt;
+    const uint64_t records = uint64_t{chart->blockCount} * kBlockSize / kColorChartRecordSize;
+    if (number > records) return std::nullopt;
+    const uint64_t position = uint64_t{BlockPosition(chart->startBlock)} + (number - 1) * uint64_t{kColorChartRecordSize};
+    if (position + kColorChartRecordSize > static_cast<uint64_t>(INT32_MAX)) return std::nullopt;
+
+    const uint32_t resume = cursor_.Position();
+    cursor_.Seek(static_cast<uint32_t>(position));
+    std::optional<std::string> name;
+    if (cursor_.Request(kColorChartRecordSize)) {
+        name = EbcdicName(std::string_view(reinterpret_cast<const char*>(cursor_.Data()), kColorChartRecordSize));
+    }
+    cursor_.Seek(resume);
+    return name;
+}
+
+void TextDecoder::ColorSwatch() {
+    const size_t record = Record(RecordType::ColorSwatch, kOutputAttributes);
+    if (record != kNone) {
+        PutField16(*list_, record, 6, swatchColour_ >> 16 & 0xFF);
+        PutField16(*list_, record, 8, swatchColour_ >> 8 & 0xFF);
+        PutField16(*list_, record, 10, swatchColour_ & 0xFF);
+    }
+    InsertText(u"\n");
+}
+
+void TextDecoder::StartRepeat(int count) {
+    const size_t record = Record(RecordType::RepeatStart, kOutputAttributes);
+    if (record == kNone) return;
+    PutField16(*list_, record, 6, static_cast<uint16_t>(static_cast<int16_t>(count)));
+    repeatPending_ = true;
+}
+
+void TextDecoder::SetColor(uint32_t colour) {
+    colour_ = colour;
+    const size_t record = Record(RecordType::SetColor, kOutputAttributes);
+    if (record != kNone) PutField32(*list_, record, 6, colour);
+}
+
+// Told once per decoding: a damaged entry would otherwise bring one message
+// for every stray byte.
+void TextDecoder::ReportUnknown(uint8_t code) {
+    if (unknownReported_) return;
+    unknownReported_ = true;
+    char text[128];
+    std::snprintf(text, sizeof text, kUnknownControlCodeFormat, code);
+    notifier_.Notify(kErrorCaption, text, NoticeIcon::Error);
+}
+
+bool TextDecoder::Enabled(uint32_t option) const {
+    if (option == kOutputGraphicMenu) {
+        return (settings_.options & kOutputGraphicMenu) && (settings_.options & (kOutputReferences | kOutputSounds));
+    }
+    return option == 0 || (settings_.options & option) != 0;
+}
+
+// Whether `units` more units fit before the end unit.
+bool TextDecoder::Room(size_t units) {
+    if ((list_->size() + units + 1) * sizeof(uint16_t) <= settings_.capacity) return true;
+    Overflow();
+    return false;
+}
+
+void TextDecoder::Overflow() {
+    if (!stopped_) notifier_.Notify(kErrorCaption, kOutOfMemoryText, NoticeIcon::Error);
+    stopped_ = true;
+}
+
+void TextDecoder::PutUnit(char16_t unit) {
+    FlushLatinRun();
+    if (Room(1)) list_->push_back(unit);
+}
+
+void TextDecoder::PutText(std::u16string_view text) {
+    for (const char16_t unit : text) PutUnit(unit);
+}
+
+void TextDecoder::PutKeyByte(uint8_t byte) {
+    if (key_->size() + 2 > settings_.capacity) {
+        Overflow();
+        return;
+    }
+    key_->push_back(static_cast<char>(byte));
+}
+
+// Text the decoder adds of its own; counts as one character for a repeat group.
+void TextDecoder::InsertText(std::u16string_view text) {
+    if (!Writing()) return;
+    if (settings_.keyMode) {
+        InsertKeyText(text);
+        return;
+    }
+    for (const char16_t unit : text) {
+        if (unit == u'\n') {
+            Record(RecordType::LineBreak, 0);
+        } else {
+            PutUnit(unit);
+        }
+    }
+    EndRepeatGroup();
+}
+
+// Inserted text in the key form of the book's characters.
+void TextDecoder::InsertKeyText(std::u16string_view text) {
+    std::string sjis = ToSjis(text);
+    if (settings_.latin) {
+        for (const char byte : sjis) byte == '\n' ? PutKeyByte('\n') : LatinCharacter(static_cast<uint8_t>(byte));
+        return;
+    }
+    const std::optional<std::string> jis = SjisStringToJis(sjis);
+    if (!jis) return;
+    for (size_t i = 0; i < jis->size();) {
+        const auto byte = static_cast<uint8_t>((*jis)[i]);
+        if (byte < ' ') {
+            if (byte == '\n') PutKeyByte('\n');
+            ++i;
+            continue;
+        }
+        if (i + 1 < jis->size()) JisCharacter(static_cast<uint16_t>(byte << 8 | static_cast<uint8_t>((*jis)[i + 1])));
+        i += 2;
+    }
+}
+
+size_t TextDecoder::Record(RecordType type, uint32_t option) {
+    if (settings_.keyMode || !Writing() || !Enabled(option)) return kNone;
+    FlushLatinRun();
+    if (!Room(RecordBytes(type) / 2)) return kNone;
+    return AppendRecord(*list_, type);
+}
+
+void TextDecoder::ChangeAttributes(uint32_t mask, uint32_t values, uint32_t option) {
+    attributes_ = (attributes_ & ~mask) | values;
+    const size_t record = Record(RecordType::SetAttributes, option);
+    if (record == kNone) return;
+    PutField32(*list_, record, 6, mask);
+    PutField32(*list_, record, 10, values);
+}
+
+// Links open with their record and then the link attributes, and close with
+// their end record before the attributes go, so that a renderer closing the
+// region still sees its kind.
+size_t TextDecoder::StartLink(RecordType type, uint32_t option, uint32_t kind) {
+    const size_t record = Record(type, option);
+    ChangeAttributes(kLinkBits, AttrInLink | kind << 4, option);
+    return record;
+}
+
+void TextDecoder::EndLink(RecordType type, uint32_t option) {
+    Record(type, option);
+    ChangeAttributes(kLinkBits, 0, option);
+}
+
+void TextDecoder::EndRepeatGroup() {
+    if (!repeatPending_) return;
+    repeatPending_ = false;
+    Record(RecordType::RepeatEnd, kOutputAttributes);
+}
+
+void TextDecoder::FlushLatinRun() {
+    if (latinRun_.empty()) return;
+    const std::u16string text = ToUtf16(latinRun_);
+    latinRun_.clear();
+    for (const char16_t unit : text) {
+        if (!Room(1)) return;
+        list_->push_back(unit);
+    }
+}
+
+}  // namespace
+
+Status DecodeStream(const DecoderSources& sources, const DecodeSettings& settings, DisplayList* list, std::string* key) {
+    if (settings.keyMode) {
+        key->clear();
+    } else {
+        list->clear();
+    }
+    return TextDecoder(sources, settings, list, key).Run();
+}
+
+}  // namespace eb
