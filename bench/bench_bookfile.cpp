@@ -3,6 +3,8 @@
 // figure is set against its floor: zlib's one-call `uncompress` over exactly
 // the slices that the reads need, straight from memory. The summary after the
 // table gives the ratios (goals: sequential within 1.3x, random within 1.5x).
+// On a busy machine run it with --benchmark_repetitions=10
+// --benchmark_enable_random_interleaving=true: the fastest repetition counts.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <zlib.h>
@@ -141,12 +143,12 @@ void ReadWholeFile(benchmark::State& state, const fs::path& name) {
 
 void SequentialPlain(benchmark::State& state) { ReadWholeFile(state, Books::Get().PlainName()); }
 
-void SequentialEbzip(benchmark::State& state) {
-    ReadWholeFile(state, Books::Get().EbzipName(static_cast<int>(state.range(0))));
+void SequentialEbzip(benchmark::State& state, int level) {
+    ReadWholeFile(state, Books::Get().EbzipName(level));
 }
 
-void SequentialFloor(benchmark::State& state) {
-    SliceUnpacker unpacker(static_cast<int>(state.range(0)));
+void SequentialFloor(benchmark::State& state, int level) {
+    SliceUnpacker unpacker(level);
     const uint32_t slices = kDataSize / unpacker.sliceSize();
     for (auto _ : state) {
         for (uint32_t slice = 0; slice < slices; ++slice) unpacker.Unpack(slice);
@@ -154,9 +156,9 @@ void SequentialFloor(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kDataSize));
 }
 
-void RandomEbzip(benchmark::State& state) {
+void RandomEbzip(benchmark::State& state, int level) {
     eb::BookFile file;
-    OpenOrFail(file, Books::Get().EbzipName(static_cast<int>(state.range(0))), state);
+    OpenOrFail(file, Books::Get().EbzipName(level), state);
     Bytes page(kPageSize);
     for (auto _ : state) {
         for (const uint32_t pageNumber : Books::Get().RandomPages()) {
@@ -168,8 +170,8 @@ void RandomEbzip(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kRandomPages));
 }
 
-void RandomFloor(benchmark::State& state) {
-    SliceUnpacker unpacker(static_cast<int>(state.range(0)));
+void RandomFloor(benchmark::State& state, int level) {
+    SliceUnpacker unpacker(level);
     const uint32_t pagesPerSlice = unpacker.sliceSize() / kPageSize;
     for (auto _ : state) {
         for (const uint32_t pageNumber : Books::Get().RandomPages()) unpacker.Unpack(pageNumber / pagesPerSlice);
@@ -218,19 +220,25 @@ private:
     std::map<std::string, Times> fastest_;
 };
 
-void RegisterPerLevel(const char* name, void (*function)(benchmark::State&)) {
-    benchmark::RegisterBenchmark(name, function)->ArgName("level")->DenseRange(0, kLevels - 1)->Unit(
-        benchmark::kMillisecond);
+// Each EBZIP benchmark right beside its floor, so that both see much the same
+// machine; --benchmark_enable_random_interleaving mixes them further.
+void RegisterWithFloor(const char* kind, void (*reader)(benchmark::State&, int),
+                       void (*floor)(benchmark::State&, int)) {
+    for (int level = 0; level < kLevels; ++level) {
+        const std::string suffix = "/level:" + std::to_string(level);
+        benchmark::RegisterBenchmark((kind + std::string("Ebzip") + suffix).c_str(), reader, level)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((kind + std::string("Floor") + suffix).c_str(), floor, level)
+            ->Unit(benchmark::kMillisecond);
+    }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("SequentialPlain", SequentialPlain)->Unit(benchmark::kMillisecond);
-    RegisterPerLevel("SequentialEbzip", SequentialEbzip);
-    RegisterPerLevel("SequentialFloor", SequentialFloor);
-    RegisterPerLevel("RandomEbzip", RandomEbzip);
-    RegisterPerLevel("RandomFloor", RandomFloor);
+    RegisterWithFloor("Sequential", SequentialEbzip, SequentialFloor);
+    RegisterWithFloor("Random", RandomEbzip, RandomFloor);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
