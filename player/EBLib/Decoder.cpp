@@ -780,6 +780,7 @@ std::optional<std::string> TextDecoder::ColorChartName(uint32_t number) {
         name = EbcdicName(std::string_view(reinterpret_cast<const char*>(cursor_.Data()), kColorChartRecordSize));
     }
     cursor_.Seek(resume);
+    if (name && name->empty()) name.reset();  // an unused record
     return name;
 }
 

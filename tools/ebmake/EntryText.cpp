@@ -49,6 +49,10 @@ public:
         if (unit > 0xFFFF) Fail("unit out of range");
         Bytes({static_cast<uint8_t>(unit >> 8), static_cast<uint8_t>(unit)});
     }
+    void Byte(uint32_t byte) {
+        if (byte > 0xFF) Fail("byte out of range");
+        bytes_.push_back(static_cast<uint8_t>(byte));
+    }
     void Zeros(size_t count) { bytes_.insert(bytes_.end(), count, 0); }
     // `digits` decimal digits (an even number), two a byte.
     void Bcd(uint32_t value, int digits) {
@@ -190,6 +194,7 @@ const std::vector<Tag>& Tags() {
         {"/area", 0, [](StreamWriter& o, const Arguments&) { o.Control(0x6F); }},
         {"code", 1, [](StreamWriter& o, const Arguments& a) { o.Control(static_cast<uint8_t>(Hex(a[0]))); }},
         {"unit", 1, [](StreamWriter& o, const Arguments& a) { o.Unit(Hex(a[0])); }},
+        {"byte", 1, [](StreamWriter& o, const Arguments& a) { o.Byte(Hex(a[0])); }},
     };
     return tags;
 }

@@ -28,7 +28,7 @@
 //   {mono WIDTH HEIGHT} … {/mono POSITION}    monochrome graphic
 //   {bmp POSITION} … {/bmp}, {jpeg POSITION} … {/jpeg}   inline colour graphic
 //   {area X Y WIDTH HEIGHT TARGET} … {/area}  graphic menu item
-//   {code XX}, {unit XXXX}     a bare control code 0x1FXX, a bare 16-bit unit
+//   {code XX}, {unit XXXX}, {byte XX}   a bare control code 0x1FXX, 16-bit unit, byte
 //   {{                         a literal "{"
 // Numbers are decimal unless said otherwise.
 namespace ebmake {
