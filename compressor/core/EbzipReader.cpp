@@ -1,6 +1,7 @@
 #include "EbzipReader.h"
 
 #include <algorithm>
+#include <new>
 
 namespace compressor {
 
@@ -31,7 +32,8 @@ EbzipProblem EbzipReader::Open() {
     if (indexRead < 0) return EbzipProblem::ReadError;
     if (indexRead != static_cast<int64_t>(index_.size())) return EbzipProblem::Damaged;
     if (const EbzipProblem problem = CheckIndex(); problem != EbzipProblem::None) return problem;
-    if (inflateInit2(&stream_, kWindowBits) != Z_OK) return EbzipProblem::ReadError;
+    // With a constant window size zlib can only fail here for want of memory.
+    if (inflateInit2(&stream_, kWindowBits) != Z_OK) throw std::bad_alloc();
     inflating_ = true;
     packed_.resize(layout_.sliceSize);
     slice_.resize(layout_.sliceSize);

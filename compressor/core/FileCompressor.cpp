@@ -108,7 +108,9 @@ private:
     }
 
     bool StartPackers() {
-        const unsigned jobs = std::max(1u, environment_.jobs);
+        // More threads than slices would only wait.
+        const uint64_t useful = std::max<uint64_t>(1, layout_.sliceCount);
+        const auto jobs = static_cast<unsigned>(std::clamp<uint64_t>(environment_.jobs, 1, useful));
         packers_ = std::vector<SlicePacker>(jobs);
         for (SlicePacker& packer : packers_) {
             if (packer.Open() != Z_OK) return Fail(MessageId::CannotInitializeLibrary);
