@@ -424,7 +424,7 @@ void BookFile::ReadExactly(void* destination, uint32_t length) {
 
 int32_t BookFile::SeekBlock(uint32_t block) {
     // Block numbers start at 1; a 0 means the book's own structure is broken.
-    if (block == 0) throw BookDataError("");
+    if (block == 0) throw BookDataError();
     // A block beyond the data would silently leave the position at 0 on an
     // EBZIP file, and the next read would take the wrong bytes.
     const int32_t position = SeekTo((int64_t{block} - 1) * kBlockSize);

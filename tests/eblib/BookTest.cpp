@@ -144,6 +144,19 @@ TEST_F(BookTest, DamagedIndexPagesFailTheSelectionWithAMessage) {
     EXPECT_EQ(notifier.notices[0].text, eb::kReadErrorText);
 }
 
+TEST_F(BookTest, IndexPageZeroIsReportedAsAReadError) {
+    SubbookSpec subbook;
+    subbook.title = "零";
+    Load(WithSubbook(subbook));
+    auto catalog = ebtest::ReadBytes(dir / "CATALOGS");
+    catalog[16 + 94] = catalog[16 + 95] = 0;
+    ebtest::WriteBytes(dir / "CATALOGS", catalog);
+    ASSERT_EQ(eb::ScanBooks(context, dir.path()), eb::Status::Ok);
+    EXPECT_EQ(book.SelectSubbook(0), eb::Status::FileMissing);
+    ASSERT_EQ(notifier.notices.size(), 1u);
+    EXPECT_EQ(notifier.notices[0].text, eb::kReadErrorText);
+}
+
 TEST_F(BookTest, MultiSearchTableLargerThanItsBlocksIsDamaged) {
     SubbookSpec subbook;
     subbook.title = "過大";
