@@ -18,9 +18,7 @@ void CompressWorker(CompressionJob& job, const CompressorEnvironment& environmen
             job.compressedSize = compressor.compressedSize();
         }
     } catch (const std::exception&) {
-        environment.notifier.Notify(MessageText(environment.language, MessageId::ErrorCaption),
-                                    MessageText(environment.language, MessageId::CompressionFailed),
-                                    eb::NoticeIcon::Error);
+        NotifyFailure(environment, MessageId::CompressionFailed);
     }
     listener.Finished();
 }

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <memory>
 #include <new>
 #include <optional>
 #include <vector>
@@ -91,9 +90,7 @@ public:
 
 private:
     bool Fail(MessageId id, std::string_view name = {}) {
-        environment_.notifier.Notify(MessageText(environment_.language, MessageId::ErrorCaption),
-                                     FormatMessage(MessageText(environment_.language, id), {name}),
-                                     eb::NoticeIcon::Error);
+        NotifyFailure(environment_, id, name);
         return false;
     }
 
@@ -297,6 +294,11 @@ bool HasCompressedSuffix(const std::string& path) {
     const std::string_view tail = std::string_view(path).substr(path.size() - kCompressedSuffix.size());
     return std::equal(tail.begin(), tail.end(), kCompressedSuffix.begin(),
                       [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b; });
+}
+
+void NotifyFailure(const CompressorEnvironment& environment, MessageId id, std::string_view name) {
+    environment.notifier.Notify(MessageText(environment.language, MessageId::ErrorCaption),
+                                FormatMessage(MessageText(environment.language, id), {name}), eb::NoticeIcon::Error);
 }
 
 void NotifyOutOfMemory(eb::Notifier& notifier) {

@@ -49,6 +49,9 @@ private:
 // True when `path` ends in ".ebz" in any mix of letter case.
 bool HasCompressedSuffix(const std::string& path);
 
+// Tells the user about a failure: message `id` with `name` in place of its
+// %s, under the error caption, both in the environment's language.
+void NotifyFailure(const CompressorEnvironment& environment, MessageId id, std::string_view name = {});
 // Tells the user that memory ran out, in the fixed English words used for it.
 void NotifyOutOfMemory(eb::Notifier& notifier);
 

@@ -49,9 +49,7 @@ public:
 
 private:
     bool Fail(MessageId id, std::string_view name = {}) {
-        environment_.notifier.Notify(MessageText(environment_.language, MessageId::ErrorCaption),
-                                     FormatMessage(MessageText(environment_.language, id), {name}),
-                                     eb::NoticeIcon::Error);
+        NotifyFailure(environment_, id, name);
         return false;
     }
 

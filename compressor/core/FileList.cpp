@@ -39,8 +39,9 @@ void FileList::Add(const std::string& name) {
         AddFile(name);
 }
 
-// Links to directories are not followed: they could lead back up the tree,
-// and the directory they name can be given on its own.
+// Links are passed over: one to a directory could lead back up the tree, and
+// compressing one to a file would replace the link by a compressed copy and
+// leave the file itself as it was. Named on their own, they are followed.
 void FileList::AddDirectory(const std::string& directory) {
     std::error_code error;
     for (fs::directory_iterator entries(directory, error), end; !error && entries != end; entries.increment(error)) {
@@ -51,10 +52,9 @@ void FileList::AddDirectory(const std::string& directory) {
         if (entryError) continue;
         if (fs::is_directory(status)) {
             if (name != kRecycled) AddDirectory(path);
-            continue;
+        } else if (!fs::is_symlink(status) && (take_ == Take::AllFiles || HasCompressedSuffix(path))) {
+            AddFile(path);
         }
-        const bool linkedDirectory = fs::is_symlink(status) && fs::is_directory(entries->status(entryError));
-        if (!linkedDirectory && (take_ == Take::AllFiles || HasCompressedSuffix(path))) AddFile(path);
     }
 }
 
