@@ -1,0 +1,173 @@
+// Entries of the book that FreePWING builds from tests/freepwing/test.txt
+// decode to the text of their source: headings, bodies, references.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Book.h"
+#include "Catalog.h"
+#include "Codes.h"
+#include "DisplayList.h"
+#include "TestSupport.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+struct SourceEntry {
+    std::string tag;
+    std::string heading;              // "reading 【written】", as the parser writes it
+    std::string body;                 // references as their label
+    std::vector<std::string> targets;  // the tags the references name
+};
+
+std::vector<SourceEntry> ReadSource() {
+    std::ifstream in(std::string(EB_FREEPWING_SOURCE_DIR) + "/test.txt");
+    std::vector<SourceEntry> entries;
+    const std::regex reference(R"(\{([^|}]*)\|([A-Za-z0-9_-]+)\})");
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        std::string tag, reading, written, body;
+        std::getline(fields, tag, '\t');
+        std::getline(fields, reading, '\t');
+        std::getline(fields, written, '\t');
+        std::getline(fields, body);
+        SourceEntry entry{tag, reading + " 【" + written + "】", std::regex_replace(body, reference, "$1"), {}};
+        for (std::sregex_iterator it(body.begin(), body.end(), reference), end; it != end; ++it) {
+            entry.targets.push_back((*it)[2]);
+        }
+        entries.push_back(entry);
+    }
+    return entries;
+}
+
+std::string PlainText(const eb::DisplayList& list) {
+    std::u16string text;
+    for (const eb::DisplayItem& item : eb::DisplayItems(list)) {
+        if (item.IsText()) text += item.Text();
+        if (!item.IsText() && item.Type() == eb::RecordType::LineBreak) text += u'\n';
+    }
+    return eb::Utf16ToUtf8(text);
+}
+
+std::vector<uint32_t> ReferenceTargets(const eb::DisplayList& list) {
+    std::vector<uint32_t> targets;
+    for (const eb::DisplayItem& item : eb::DisplayItems(list)) {
+        if (!item.IsText() && item.Type() == eb::RecordType::ReferenceStart) targets.push_back(item.Field32(6));
+    }
+    return targets;
+}
+
+class FreePwingDecode : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const fs::path log = dir / "build.log";
+        const std::string command = std::string("sh '") + EB_FREEPWING_SOURCE_DIR + "/build-book.sh' '" +
+                                    (dir / "book").string() + "' >'" + log.string() + "' 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << "FreePWING could not build the test book";
+        ASSERT_EQ(eb::ScanBooks(context, dir.path()), eb::Status::Ok);
+        ASSERT_EQ(book.SelectSubbook(0), eb::Status::Ok);
+    }
+
+    struct Decoded {
+        uint32_t position;
+        std::string text;
+        std::vector<uint32_t> targets;
+    };
+
+    // Entry by entry through the text area, as the full-text search walks it.
+    std::vector<Decoded> Walk() {
+        const eb::SubbookIndexEntry* area = book.FindIndex(eb::kIndexText);
+        EXPECT_NE(area, nullptr);
+        std::vector<Decoded> entries;
+        book.SetOutputOptions(eb::kOutputReferences);
+        int32_t position = area ? static_cast<int32_t>(eb::BlockPosition(area->startBlock)) : -1;
+        while (position >= 0 && entries.size() < 100) {
+            book.file().Seek(position);
+            eb::DisplayList list;
+            EXPECT_EQ(book.DecodeText(eb::kDecodeDisplay, list), eb::Status::Ok);
+            entries.push_back({static_cast<uint32_t>(position), PlainText(list), ReferenceTargets(list)});
+            position = book.NextEntryPosition();
+        }
+        return entries;
+    }
+
+    ebtest::TempDir dir;
+    eb::RecordingNotifier notifier;
+    eb::BookContext context{notifier};
+    eb::Book book{context};
+};
+
+TEST_F(FreePwingDecode, EntriesDecodeToTheirSourceText) {
+    const std::vector<SourceEntry> source = ReadSource();
+    const std::vector<Decoded> decoded = Walk();
+    ASSERT_EQ(decoded.size(), source.size());
+
+    for (size_t i = 0; i < source.size(); ++i) {
+        // The last entry's final line break is followed by the end code, not
+        // by another entry, so it stays.
+        const std::string ending = i + 1 == source.size() ? "\n" : "";
+        EXPECT_EQ(decoded[i].text, source[i].heading + "\n" + source[i].body + ending) << source[i].tag;
+        // A reference leads to the entry its source names.
+        ASSERT_EQ(decoded[i].targets.size(), source[i].targets.size()) << source[i].tag;
+        for (size_t r = 0; r < source[i].targets.size(); ++r) {
+            eb::DisplayList target;
+            ASSERT_EQ(book.DecodeEntryAt(0, static_cast<int32_t>(decoded[i].targets[r]), target), eb::Status::Ok);
+            const size_t named = static_cast<size_t>(std::find_if(source.begin(), source.end(), [&](const SourceEntry& e) {
+                                                         return e.tag == source[i].targets[r];
+                                                     }) - source.begin());
+            EXPECT_EQ(PlainText(target), decoded[named].text) << source[i].tag;
+        }
+    }
+    EXPECT_TRUE(notifier.notices.empty());
+}
+
+TEST_F(FreePwingDecode, IndexPositionsGiveHeadingsAndEntries) {
+    const std::vector<SourceEntry> source = ReadSource();
+    const std::vector<Decoded> decoded = Walk();
+    ASSERT_EQ(decoded.size(), source.size());
+
+    // The prefix index is one leaf page: flags, key length, entry count, then
+    // per word its key and the text and heading positions.
+    const eb::SubbookIndexEntry* index = book.FindIndex(eb::kIndexHeadingB);
+    ASSERT_NE(index, nullptr);
+    eb::BookFile& file = book.file();
+    file.SeekBlock(index->startBlock);
+    file.ReadUInt8();
+    file.ReadUInt8();
+    const uint16_t count = file.ReadUInt16();
+    std::vector<std::pair<uint32_t, uint32_t>> words;
+    for (uint16_t i = 0; i < count; ++i) {
+        file.Seek(file.ReadUInt8(), eb::SeekOrigin::Current);
+        const uint32_t text = file.ReadPosition();
+        const uint32_t heading = file.ReadPosition();
+        words.emplace_back(text, heading);
+    }
+
+    // Every word leads to one of the entries and to that entry's heading;
+    // every entry is found by its reading and its written form.
+    ASSERT_GE(words.size(), 2 * source.size());
+    std::map<size_t, int> wordsPerEntry;
+    book.SetOutputOptions(eb::kOutputReferences);
+    for (const auto& [text, heading] : words) {
+        eb::DisplayList list;
+        ASSERT_EQ(book.DecodeEntryAt(0, static_cast<int32_t>(text), list), eb::Status::Ok);
+        const auto entry = std::find_if(decoded.begin(), decoded.end(),
+                                        [&](const Decoded& d) { return d.text == PlainText(list); });
+        ASSERT_NE(entry, decoded.end()) << text;
+        const size_t i = static_cast<size_t>(entry - decoded.begin());
+        ++wordsPerEntry[i];
+        ASSERT_EQ(book.DecodeHeading(0, static_cast<int32_t>(heading), true, list), eb::Status::Ok);
+        EXPECT_EQ(PlainText(list), source[i].heading) << heading;
+    }
+    EXPECT_EQ(wordsPerEntry.size(), source.size());
+}
+
+}  // namespace
