@@ -7,6 +7,7 @@
 #include "Catalog.h"
 #include "Codes.h"
 #include "FileNames.h"
+#include "Gaiji.h"
 #include "Highlighter.h"
 
 namespace eb {
@@ -37,6 +38,8 @@ void Skip(BookFile& file, int32_t bytes) {
 
 Book::Book(BookContext& context) : context_(context) {}
 
+Book::~Book() { CloseFile(); }
+
 SubbookRecord* Book::SelectedRecord() { return context_.subbooks.Get(selected_); }
 
 void Book::CloseFile() {
@@ -60,6 +63,7 @@ Status Book::SelectSubbook(int index) {
         CloseFile();
         selected_ = index;
         indexTable_.clear();
+        LoadGaiji(*this);
         return Status::Ok;
     }
 
@@ -82,8 +86,10 @@ Status Book::SelectSubbook(int index) {
         CloseFile();
         selected_ = -1;
         indexTable_.clear();
+        return read;
     }
-    return read;
+    LoadGaiji(*this);
+    return Status::Ok;
 }
 
 Status Book::ReadIndexTable() {

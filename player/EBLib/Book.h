@@ -57,6 +57,9 @@ struct SubbookIndexEntry {
 class Book {
 public:
     explicit Book(BookContext& context);
+    ~Book();
+    Book(const Book&) = delete;
+    Book& operator=(const Book&) = delete;
 
     BookContext& context() { return context_; }
     BookFile& file() { return file_; }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "Gaiji.h"
 #include "JisTextTable.h"
 #include "Normalize.h"
 #include "Notifier.h"
@@ -18,6 +19,8 @@ struct BookContext {
 
     Notifier& notifier;
     SubbookTable subbooks;
+    // Every subbook's external characters, ready to draw.
+    GaijiCache gaiji;
     // Names of the book groups; an empty name is an unused slot.
     std::array<std::u16string, kGroupSlots> groupNames{};
     // Set by the content display: an entry asked for by a position inside it

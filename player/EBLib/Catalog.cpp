@@ -231,6 +231,7 @@ bool ReadBookDirectory(BookContext& context, const fs::path& directory) {
 
 Status ScanBooks(BookContext& context, const fs::path& folder, Progress* progress) {
     context.subbooks.Clear();
+    context.gaiji.ClearGaijiCache();
     Scan scan{context, progress, {}};
     const Status status = scan.Visit(folder);
     context.subbooks.AppendGroupEntries(context.groupNames);

@@ -1,0 +1,93 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "Status.h"
+
+namespace eb {
+
+class Book;
+struct BookContext;
+
+inline constexpr const char* kGaijiMemoryText = "ﾒﾓﾘ不足により外字ﾃﾞｰﾀを読み込めませんでした";
+inline constexpr const char* kGaijiCacheFileName = "gaijicache.dat";
+inline constexpr int kDefaultGaijiSize = 16;
+// A glyph record holds its size in one byte, as (size + 2) * 2.
+inline constexpr int kLargestGaijiSize = 125;
+
+// A font of external characters as the book stores it: 16-byte header at the
+// font's first block, bitmaps from the next block on, 16 rows a character.
+struct GaijiFont {
+    uint8_t width = 0;   // 8 = half-width, 16 = full-width
+    uint8_t height = 0;  // only 16 is used
+    uint16_t firstCode = 0;
+    uint16_t count = 0;
+    std::vector<uint8_t> bitmaps;  // count * 16 rows of width / 8 bytes
+
+    bool wide() const { return width == 16; }
+    bool usable() const { return height == 16 && (width == 8 || width == 16); }
+};
+
+// One glyph of a block, ready to draw: `height` rows of `bytesPerRow` bytes,
+// shifted to the left edge of the ink and inverted (a set bit is background).
+struct GaijiGlyph {
+    int advance = 0;
+    int height = 0;
+    int bytesPerRow = 0;
+    std::span<const uint8_t> rows;
+};
+
+// The block of trimmed, scaled glyphs of one subbook: a section per usable
+// font, then the one-glyph section of the dot character 0x7F7E and an empty
+// section header that ends the block.
+std::vector<uint8_t> BuildGaijiBlock(std::span<const GaijiFont> fonts, int gaijiSize, bool latin);
+
+// The glyph of `code` in the sections of `block` whose width class matches,
+// or nullopt. Damaged blocks (from a cache file) are walked safely.
+std::optional<GaijiGlyph> FindGlyph(std::span<const uint8_t> block, uint16_t code, bool wide, bool latin);
+
+// Blocks by subbook number, shared by every Book of a context.
+class GaijiCache {
+public:
+    int gaijiSize() const { return gaijiSize_; }
+    int halfWidthGaijiSize() const { return halfWidthGaijiSize_; }
+    bool changed() const { return changed_; }
+    int slotCount() const { return static_cast<int>(slots_.size()); }
+
+    const std::vector<uint8_t>* FindGaijiBlock(int subbook) const;
+    void Store(int subbook, std::vector<uint8_t> block);
+    void Forget(int subbook);
+    // Frees every block; a new scan numbers subbooks anew.
+    void ClearGaijiCache();
+
+    // Only sets the numbers; SetGaijiSize() below also rebuilds the blocks.
+    void SetSizes(int gaijiSize, int halfWidthGaijiSize);
+
+    // CannotOpen when there is no such file; the slots read before a damaged
+    // one stay. The changed flag is cleared afterwards.
+    Status ReadGaijiCacheFile(const std::filesystem::path& path);
+    // Writes only when something changed since the last read or write.
+    Status WriteGaijiCacheFile(const std::filesystem::path& path);
+
+private:
+    std::vector<std::vector<uint8_t>> slots_;  // empty = not loaded
+    bool changed_ = true;
+    int gaijiSize_ = kDefaultGaijiSize;
+    int halfWidthGaijiSize_ = kDefaultGaijiSize / 2;
+};
+
+// Makes sure the selected subbook's block is in the cache (for a group
+// entry: the block of every member).
+void LoadGaiji(Book& book);
+
+// Stores a new display size and rebuilds every block already loaded.
+void SetGaijiSize(BookContext& context, int pixels);
+
+// The fonts of a real subbook: EPWING books' GAIJI files, or the index
+// entries 0xF1/0xF2 of an EB book's open text file.
+std::vector<GaijiFont> ReadGaijiFonts(Book& book);
+
+}  // namespace eb
