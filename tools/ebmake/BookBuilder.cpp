@@ -130,11 +130,42 @@ uint32_t PutMultiSearchTable(Bytes& text, size_t at, const std::vector<MultiSear
     return static_cast<uint32_t>((at - start + kBlock - 1) / kBlock);
 }
 
+// EB books keep their fonts in the text file: after every other block.
+void PlaceEBFonts(const SubbookSpec& subbook, std::vector<IndexSpec>& indexes,
+                  std::map<uint32_t, std::vector<uint8_t>>& blocks) {
+    uint32_t next = subbook.indexPage + 2u;
+    for (const auto& [block, bytes] : blocks) {
+        next = std::max<uint32_t>(next, block + static_cast<uint32_t>((bytes.size() + kBlock - 1) / kBlock));
+    }
+    const std::pair<uint8_t, const std::optional<GaijiFontSpec>*> fonts[] = {{0xF1, &subbook.narrowFont},
+                                                                             {0xF2, &subbook.wideFont}};
+    for (const auto& [id, font] : fonts) {
+        if (!*font) continue;
+        std::vector<uint8_t> bytes = GaijiFontBytes(**font);
+        const auto count = static_cast<uint32_t>(bytes.size() / kBlock);
+        indexes.push_back({id, next, count});
+        blocks[next] = std::move(bytes);
+        next += count;
+    }
+}
+
+void WriteEPWINGFonts(const fs::path& folder, const SubbookSpec& subbook, bool lower) {
+    const std::pair<const std::string*, const std::optional<GaijiFontSpec>*> fonts[] = {
+        {&subbook.narrowGaijiFileName, &subbook.narrowFont}, {&subbook.wideGaijiFileName, &subbook.wideFont}};
+    for (const auto& [name, font] : fonts) {
+        if (!*font) continue;
+        if (name->empty()) throw std::invalid_argument("an EPWING font needs its file name in the catalog");
+        WriteFile(folder / Cased(*name, lower), GaijiFontBytes(**font));
+    }
+}
+
 }  // namespace
 
-std::vector<uint8_t> TextFileBytes(const SubbookSpec& subbook) {
+std::vector<uint8_t> TextFileBytes(const SubbookSpec& subbook, bool fontsInText) {
     Bytes text;
     std::vector<IndexSpec> indexes = subbook.indexes;
+    std::map<uint32_t, std::vector<uint8_t>> blocks = subbook.blocks;
+    if (fontsInText) PlaceEBFonts(subbook, indexes, blocks);
     const uint32_t multiSearchBlock = subbook.multiSearchBlock ? subbook.multiSearchBlock : subbook.indexPage + 1u;
     if (!subbook.multiSearch.empty()) {
         const uint32_t blocks = PutMultiSearchTable(text, (multiSearchBlock - 1) * kBlock, subbook.multiSearch);
@@ -143,7 +174,7 @@ std::vector<uint8_t> TextFileBytes(const SubbookSpec& subbook) {
     const size_t page = (subbook.indexPage - 1u) * kBlock;
     text.Put16(page, static_cast<uint32_t>(indexes.size()));
     for (size_t i = 0; i < indexes.size(); ++i) PutIndexEntry(text, page + 16 + i * 16, indexes[i]);
-    for (const auto& [block, bytes] : subbook.blocks) text.Put((block - 1) * kBlock, bytes);
+    for (const auto& [block, bytes] : blocks) text.Put((block - 1) * kBlock, bytes);
     // Books are made of whole blocks.
     std::vector<uint8_t>& data = text.data();
     data.resize((data.size() + kBlock - 1) / kBlock * kBlock, 0);
@@ -182,7 +213,7 @@ BuiltBook WriteBook(const fs::path& directory, const BookSpec& book) {
             fs::path folder = directory / Cased(subbook.directory, lower);
             if (!eb) folder /= Cased("data", lower);
             result.textFile = folder / Cased(TextFileName(book), lower);
-            const std::vector<uint8_t> bytes = TextFileBytes(subbook);
+            const std::vector<uint8_t> bytes = TextFileBytes(subbook, eb);
             if (subbook.ebzipLevel >= 0) {
                 result.textFile += ".ebz";
                 WriteFile(result.textFile, EncodeEbzip(bytes, subbook.ebzipLevel));
@@ -190,6 +221,7 @@ BuiltBook WriteBook(const fs::path& directory, const BookSpec& book) {
                 WriteFile(result.textFile, bytes);
             }
         }
+        if (!eb) WriteEPWINGFonts(directory / Cased(subbook.directory, lower) / Cased("gaiji", lower), subbook, lower);
         built.subbooks.push_back(result);
     }
     return built;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "GaijiFont.h"
+
 // Writes EB and EPWING books for tests, benchmarks and the sample books:
 // catalogs, LANGUAGE and WELCOME files, and each subbook's text file with its
 // index page. Everything is written from the book formats, byte by byte.
@@ -40,6 +42,11 @@ struct SubbookSpec {
     std::map<uint32_t, std::vector<uint8_t>> blocks;
     std::string narrowGaijiFileName;           // EPWING catalog font names
     std::string wideGaijiFileName;
+    // External character fonts. EPWING: written as GAIJI/<file name> (either
+    // font may name a file of the other width, as some books do); EB: placed
+    // after the text file's other blocks and named by index entries 0xF1/0xF2.
+    std::optional<GaijiFontSpec> narrowFont;
+    std::optional<GaijiFontSpec> wideFont;
     bool writeTextFile = true;                 // false: the catalog names a text file that is not there
     int ebzipLevel = -1;                       // 0-3: the text file is written as ".ebz" only
 };
@@ -69,8 +76,9 @@ struct BuiltBook {
 // std::runtime_error when a file cannot be written or a title has no JIS form.
 BuiltBook WriteBook(const std::filesystem::path& directory, const BookSpec& spec);
 
-// The bytes of a subbook's text file: index page, multi-search table, blocks.
-std::vector<uint8_t> TextFileBytes(const SubbookSpec& subbook);
+// The bytes of a subbook's text file: index page, multi-search table, blocks
+// (and an EB book's fonts).
+std::vector<uint8_t> TextFileBytes(const SubbookSpec& subbook, bool fontsInText = false);
 
 // A WELCOME file: its 16-byte header (format 12) followed by `text`.
 std::vector<uint8_t> WelcomeFile(const std::vector<uint8_t>& text, uint16_t format = 12);

@@ -1,0 +1,361 @@
+// External characters: fonts read from books, scaled, trimmed, cached per
+// subbook and saved to the cache file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Book.h"
+#include "BookBuilder.h"
+#include "Catalog.h"
+#include "Ebzip.h"
+#include "Gaiji.h"
+#include "TestSupport.h"
+
+namespace {
+namespace fs = std::filesystem;
+using ebmake::GaijiFontSpec;
+
+// Glyph rows back as text art, "#" for ink, not inverted.
+std::vector<std::string> Art(const eb::GaijiGlyph& glyph, int columns) {
+    std::vector<std::string> rows;
+    for (int r = 0; r < glyph.height; ++r) {
+        const uint8_t* row = glyph.rows.data() + r * glyph.bytesPerRow;
+        const unsigned bits = unsigned(row[0]) << 8 | (glyph.bytesPerRow == 2 ? row[1] : 0xFF);
+        std::string line;
+        for (int c = 0; c < columns; ++c) line += (bits & (0x8000u >> c)) ? '.' : '#';
+        rows.push_back(line);
+    }
+    return rows;
+}
+
+eb::GaijiFont Font(const GaijiFontSpec& spec) {
+    const std::vector<uint8_t> bytes = ebmake::GaijiFontBytes(spec);
+    eb::GaijiFont font;
+    font.width = bytes[8];
+    font.height = bytes[9];
+    font.firstCode = uint16_t(bytes[10] << 8 | bytes[11]);
+    font.count = uint16_t(bytes[12] << 8 | bytes[13]);
+    font.bitmaps.assign(bytes.begin() + 2048, bytes.begin() + 2048 + font.count * 16 * (font.width / 8));
+    return font;
+}
+
+eb::GaijiGlyph Glyph(const std::vector<uint8_t>& block, uint16_t code, bool wide) {
+    auto glyph = eb::FindGlyph(block, code, wide, false);
+    EXPECT_TRUE(glyph.has_value()) << std::hex << code;
+    return glyph.value_or(eb::GaijiGlyph{});
+}
+
+TEST(GaijiBlock, GlyphsAreTrimmedToTheirInkWithAdvanceWidths) {
+    GaijiFontSpec narrow{8, 16, 0xA121, {
+        {"", "..####..", "..#..#..", "..####.."},  // ink in columns 2-5
+        {},                                         // no ink at all
+        {"#......#"},                               // the whole width
+    }};
+    GaijiFontSpec wide{16, 16, 0xB021, {{"", "", "...............#", "..#"}}};
+    const eb::GaijiFont fonts[] = {Font(narrow), Font(wide)};
+    const std::vector<uint8_t> block = eb::BuildGaijiBlock(fonts, 16, false);
+
+    const eb::GaijiGlyph boxed = Glyph(block, 0xA121, false);
+    EXPECT_EQ(boxed.advance, 5);
+    EXPECT_EQ(boxed.height, 16);
+    EXPECT_EQ(boxed.bytesPerRow, 2);
+    std::vector<std::string> expected(16, "........");
+    expected[1] = "####....";
+    expected[2] = "#..#....";
+    expected[3] = "####....";
+    EXPECT_EQ(Art(boxed, 8), expected);
+
+    EXPECT_EQ(Glyph(block, 0xA122, false).advance, 1);
+    EXPECT_EQ(Art(Glyph(block, 0xA122, false), 8), std::vector<std::string>(16, "........"));
+    EXPECT_EQ(Glyph(block, 0xA123, false).advance, 9);
+    // Ink reaching the last of 16 columns: no blank column is added.
+    EXPECT_EQ(Glyph(block, 0xB021, true).advance, 14);
+    EXPECT_EQ(Art(Glyph(block, 0xB021, true), 16)[2], ".............#..");
+
+    EXPECT_FALSE(eb::FindGlyph(block, 0xA124, false, false));  // past the font's count
+    EXPECT_FALSE(eb::FindGlyph(block, 0xA121, true, false));   // no wide glyph of that code
+    EXPECT_FALSE(eb::FindGlyph(block, 0xB021, false, false));
+}
+
+TEST(GaijiBlock, RowsAreScaledByTheCounterRule) {
+    GaijiFontSpec wide{16, 16, 0xA121, {{}}};
+    for (int row = 0; row < 16; ++row) wide.glyphs[0].push_back(std::string(size_t(row), '.') + "#");
+    const eb::GaijiFont fonts[] = {Font(wide)};
+    // Source row r has its dot in column r; each scaled row lists the source rows it holds.
+    struct Case { int size; std::vector<std::vector<int>> sources; };
+    const Case cases[] = {
+        {16, {{0}, {1}, {2}, {3}, {4}, {5}, {6}, {7}, {8}, {9}, {10}, {11}, {12}, {13}, {14}, {15}}},
+        {8, {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {8, 9}, {10, 11}, {12, 13}, {14, 15}}},
+        {24, {{0}, {1}, {1}, {2}, {3}, {3}, {4}, {5}, {5}, {6}, {7}, {7},
+              {8}, {9}, {9}, {10}, {11}, {11}, {12}, {13}, {13}, {14}, {15}, {15}}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> block = eb::BuildGaijiBlock(fonts, c.size, false);
+        const eb::GaijiGlyph glyph = Glyph(block, 0xA121, true);
+        ASSERT_EQ(glyph.height, c.size);
+        std::vector<std::string> expected;
+        for (const std::vector<int>& sources : c.sources) {
+            std::string line(16, '.');
+            for (int source : sources) line[size_t(source)] = '#';
+            expected.push_back(line);
+        }
+        EXPECT_EQ(Art(glyph, 16), expected) << "size " << c.size;
+        EXPECT_EQ(block[4], (c.size + 2) * 2);
+    }
+}
+
+TEST(GaijiBlock, FontsOfAnotherHeightLeaveOnlyTheDotSection) {
+    const eb::GaijiFont fonts[] = {Font({16, 24, 0xA121, {{"#"}}})};
+    for (int size : {16, 24}) {
+        const std::vector<uint8_t> block = eb::BuildGaijiBlock(fonts, size, false);
+        EXPECT_EQ(block.size(), size_t(size) + 16);
+        EXPECT_FALSE(eb::FindGlyph(block, 0xA121, true, false));
+        const auto dot = eb::FindGlyph(block, 0x7F7E, false, false);
+        ASSERT_TRUE(dot);
+        EXPECT_EQ(dot->advance, 3);
+        EXPECT_EQ(dot->bytesPerRow, 1);
+        std::vector<uint8_t> rows(size_t(size), 0);
+        rows[size_t(size / 2)] = rows[size_t(size / 2 + 1)] = 0xC0;
+        EXPECT_EQ(std::vector<uint8_t>(dot->rows.begin(), dot->rows.end()), rows);
+    }
+}
+
+TEST(GaijiBlock, FirstCodesPastTheLastCellCarryIntoTheNextRow) {
+    struct Case { bool latin; uint16_t first; uint16_t lookup; };
+    const Case cases[] = {{false, 0xA17F, 0xA221}, {false, 0xA150, 0xA150}, {true, 0x01FF, 0x0201}, {true, 0x0180, 0x0180}};
+    for (const Case& c : cases) {
+        const eb::GaijiFont fonts[] = {Font({8, 16, c.first, {{"#"}, {"##"}}})};
+        const std::vector<uint8_t> block = eb::BuildGaijiBlock(fonts, 16, c.latin);
+        const auto glyph = eb::FindGlyph(block, c.lookup, false, c.latin);
+        ASSERT_TRUE(glyph) << std::hex << c.first;
+        EXPECT_EQ(glyph->advance, 2);
+        // The second glyph follows in the same row of codes.
+        const auto next = eb::FindGlyph(block, uint16_t(c.lookup + 1), false, c.latin);
+        ASSERT_TRUE(next);
+        EXPECT_EQ(next->advance, 3);
+    }
+    // A JIS row holds 94 cells: the glyph after 0xA17E is 0xA221.
+    const eb::GaijiFont fonts[] = {Font({8, 16, 0xA17E, {{"#"}, {"##"}}})};
+    const std::vector<uint8_t> block = eb::BuildGaijiBlock(fonts, 16, false);
+    EXPECT_FALSE(eb::FindGlyph(block, 0xA17F, false, false));
+    ASSERT_TRUE(eb::FindGlyph(block, 0xA221, false, false));
+    EXPECT_EQ(eb::FindGlyph(block, 0xA221, false, false)->advance, 3);
+}
+
+TEST(GaijiBlock, DamagedBlocksAreWalkedSafely) {
+    const eb::GaijiFont fonts[] = {Font({16, 16, 0xA121, {{"#"}, {"#"}}})};
+    const std::vector<uint8_t> block = eb::BuildGaijiBlock(fonts, 16, false);
+    for (size_t cut = 0; cut < block.size(); ++cut) {
+        std::vector<uint8_t> damaged(block.begin(), block.begin() + long(cut));
+        for (uint16_t code : {0xA121, 0xA122, 0x7F7E}) {
+            if (auto glyph = eb::FindGlyph(damaged, code, true, false)) {
+                EXPECT_LE(glyph->rows.data() + glyph->rows.size(), damaged.data() + damaged.size());
+            }
+        }
+    }
+    std::vector<uint8_t> huge = block;
+    huge[4] = 255;  // records larger than the block
+    EXPECT_FALSE(eb::FindGlyph(huge, 0xA122, true, false));
+}
+
+class GaijiBooks : public ::testing::Test {
+protected:
+    static ebmake::SubbookSpec Subbook(const std::string& title, const std::string& directory) {
+        ebmake::SubbookSpec subbook;
+        subbook.title = title;
+        subbook.directory = directory;
+        return subbook;
+    }
+    void Scan() { ASSERT_EQ(eb::ScanBooks(context, dir.path()), eb::Status::Ok); }
+    eb::GaijiCache& cache() { return context.gaiji; }
+    std::optional<eb::GaijiGlyph> Find(int subbook, uint16_t code, bool wide) {
+        const std::vector<uint8_t>* block = cache().FindGaijiBlock(subbook);
+        if (!block) return std::nullopt;
+        return eb::FindGlyph(*block, code, wide, false);
+    }
+
+    const GaijiFontSpec narrow_{8, 16, 0xA121, {{"#"}, {"##"}}};
+    const GaijiFontSpec wide_{16, 16, 0xB021, {{"###"}}};
+    ebtest::TempDir dir;
+    eb::RecordingNotifier notifier;
+    eb::BookContext context{notifier};
+};
+
+TEST_F(GaijiBooks, SelectionLoadsFontsOfBothBookKinds) {
+    ebmake::BookSpec epwing;
+    epwing.subbooks = {Subbook("字形", "FONTS")};
+    // The catalog names each font in the other's field: widths come from the fonts.
+    epwing.subbooks[0].narrowGaijiFileName = "GAI16F";
+    epwing.subbooks[0].narrowFont = wide_;
+    epwing.subbooks[0].wideGaijiFileName = "GAI16H";
+    epwing.subbooks[0].wideFont = narrow_;
+    ebmake::WriteBook(dir / "1", epwing);
+    // The same fonts compressed.
+    epwing.subbooks[0].directory = "PACKED";
+    ebmake::WriteBook(dir / "2", epwing);
+    for (const char* name : {"GAI16F", "GAI16H"}) {
+        const fs::path font = dir / "2/PACKED/GAIJI" / name;
+        ebmake::WriteEbzipFile(font, fs::path(font) += ".ebz", 1);
+        fs::remove(font);
+    }
+    ebmake::BookSpec ebBook;
+    ebBook.kind = ebmake::BookKind::EB;
+    ebBook.subbooks = {Subbook("旧字形", "EBFONT")};
+    ebBook.subbooks[0].narrowFont = narrow_;
+    ebBook.subbooks[0].wideFont = wide_;
+    ebmake::WriteBook(dir / "3", ebBook);
+    Scan();
+    ASSERT_EQ(context.subbooks.Count(), 3);
+
+    eb::Book book(context);
+    for (int subbook = 0; subbook < 3; ++subbook) {
+        EXPECT_FALSE(cache().FindGaijiBlock(subbook));
+        ASSERT_EQ(book.SelectSubbook(subbook), eb::Status::Ok);
+        ASSERT_TRUE(Find(subbook, 0xA122, false)) << subbook;
+        EXPECT_EQ(Find(subbook, 0xA122, false)->advance, 3);
+        EXPECT_EQ(Find(subbook, 0xB021, true)->advance, 4);
+        EXPECT_FALSE(Find(subbook, 0xB021, false));
+    }
+    EXPECT_TRUE(notifier.notices.empty());
+    // The EB book's fonts were read from its text file without moving its position.
+    EXPECT_EQ(book.file().Tell(), 0);
+
+    ASSERT_EQ(eb::ScanBooks(context, dir.path()), eb::Status::Ok);
+    EXPECT_EQ(cache().slotCount(), 0);
+}
+
+TEST_F(GaijiBooks, DamagedFontIsReportedAndLeavesTheOtherFont) {
+    ebmake::BookSpec spec;
+    spec.subbooks = {Subbook("欠損", "BROKEN")};
+    spec.subbooks[0].narrowGaijiFileName = "HALF";
+    spec.subbooks[0].narrowFont = narrow_;
+    spec.subbooks[0].wideGaijiFileName = "FULL";
+    spec.subbooks[0].wideFont = wide_;
+    ebmake::WriteBook(dir.path(), spec);
+    // The wide font claims 300 characters but holds one.
+    auto bytes = ebtest::ReadBytes(dir / "BROKEN/GAIJI/FULL");
+    bytes[12] = 1;
+    bytes[13] = 44;
+    ebtest::WriteBytes(dir / "BROKEN/GAIJI/FULL", bytes);
+    Scan();
+    eb::Book book(context);
+    ASSERT_EQ(book.SelectSubbook(0), eb::Status::Ok);
+    EXPECT_TRUE(Find(0, 0xA121, false));
+    EXPECT_FALSE(Find(0, 0xB021, true));
+    ASSERT_EQ(notifier.notices.size(), 1u);
+    EXPECT_EQ(notifier.notices[0].text, eb::kReadErrorText);
+}
+
+TEST_F(GaijiBooks, CacheFileHoldsEverySlotAndIsWrittenOnlyWhenChanged) {
+    ebmake::BookSpec spec;
+    for (int i = 0; i < 5; ++i) {
+        spec.subbooks.push_back(Subbook("辞書" + std::to_string(i), "S" + std::to_string(i)));
+        spec.subbooks.back().wideGaijiFileName = "GAI16F";
+        spec.subbooks.back().wideFont = wide_;
+    }
+    ebmake::WriteBook(dir / "book", spec);
+    Scan();
+    eb::Book book(context);
+    ASSERT_EQ(book.SelectSubbook(1), eb::Status::Ok);
+    ASSERT_EQ(book.SelectSubbook(3), eb::Status::Ok);
+    ASSERT_EQ(cache().slotCount(), 4);  // grows to the highest subbook loaded
+
+    const fs::path file = dir / "gaijicache.dat";
+    ASSERT_EQ(cache().WriteGaijiCacheFile(file), eb::Status::Ok);
+    const std::vector<uint8_t> bytes = ebtest::ReadBytes(file);
+    const std::vector<uint8_t> block = *cache().FindGaijiBlock(1);
+    std::vector<uint8_t> expected = {'2', '0', '0', '3', '.', '0', '3', '.', '2', '0', 4, 0, 0, 0, 0, 0, 0, 0};
+    const uint8_t length[] = {uint8_t(block.size()), uint8_t(block.size() >> 8), 0, 0};
+    for (int slot : {1, 3}) {
+        expected.insert(expected.end(), length, length + 4);
+        expected.insert(expected.end(), block.begin(), block.end());
+        if (slot == 1) expected.insert(expected.end(), {0, 0, 0, 0});
+    }
+    EXPECT_EQ(bytes, expected);
+
+    // Read back into a fresh cache: the same blocks, nothing to write.
+    eb::RecordingNotifier otherNotifier;
+    eb::BookContext other(otherNotifier);
+    ASSERT_EQ(other.gaiji.ReadGaijiCacheFile(file), eb::Status::Ok);
+    EXPECT_FALSE(other.gaiji.changed());
+    EXPECT_EQ(other.gaiji.slotCount(), 4);
+    EXPECT_FALSE(other.gaiji.FindGaijiBlock(0));
+    EXPECT_EQ(*other.gaiji.FindGaijiBlock(3), block);
+    fs::remove(file);
+    EXPECT_EQ(other.gaiji.WriteGaijiCacheFile(file), eb::Status::Ok);
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(other.gaiji.ReadGaijiCacheFile(dir / "missing.dat"), eb::Status::CannotOpen);
+}
+
+TEST_F(GaijiBooks, CacheFileOfFiveSubbooksWithTwoLoaded) {
+    ebmake::BookSpec spec;
+    for (int i = 0; i < 5; ++i) spec.subbooks.push_back(Subbook("本" + std::to_string(i), "B" + std::to_string(i)));
+    ebmake::WriteBook(dir / "book", spec);
+    Scan();
+    eb::Book book(context);
+    for (int subbook : {4, 0}) ASSERT_EQ(book.SelectSubbook(subbook), eb::Status::Ok);
+    const fs::path file = dir / "gaijicache.dat";
+    ASSERT_EQ(cache().WriteGaijiCacheFile(file), eb::Status::Ok);
+    const std::vector<uint8_t> bytes = ebtest::ReadBytes(file);
+    ASSERT_GE(bytes.size(), 14u);
+    EXPECT_EQ(bytes[10], 5);
+    size_t at = 14;
+    std::vector<uint32_t> lengths;
+    while (at + 4 <= bytes.size()) {
+        const uint32_t length = bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t(bytes[at + 3]) << 24;
+        lengths.push_back(length);
+        at += 4 + length;
+    }
+    EXPECT_EQ(at, bytes.size());
+    EXPECT_EQ(lengths, (std::vector<uint32_t>{32, 0, 0, 0, 32}));  // the dot section alone: 16 + 16 bytes
+}
+
+TEST_F(GaijiBooks, DamagedCacheFileKeepsTheSlotsBeforeTheDamage) {
+    std::vector<uint8_t> bytes = {'2', '0', '0', '3', '.', '0', '3', '.', '2', '0', 200, 0, 0, 0};
+    bytes.insert(bytes.end(), {3, 0, 0, 0, 7, 7, 7});          // slot 0
+    bytes.insert(bytes.end(), {0, 0, 0, 0});                   // slot 1: empty
+    bytes.insert(bytes.end(), {0xFF, 0xFF, 0xFF, 0x7F, 1, 2});  // slot 2: runs past the end
+    ebtest::WriteBytes(dir / "gaijicache.dat", bytes);
+    ASSERT_EQ(cache().ReadGaijiCacheFile(dir / "gaijicache.dat"), eb::Status::Ok);
+    EXPECT_EQ(cache().slotCount(), 2);
+    EXPECT_EQ(*cache().FindGaijiBlock(0), (std::vector<uint8_t>{7, 7, 7}));
+    EXPECT_FALSE(cache().FindGaijiBlock(1));
+}
+
+TEST_F(GaijiBooks, SizeChangeRebuildsLoadedBlocksAndGroupsLoadEveryMember) {
+    ebmake::BookSpec spec;
+    for (const char* title : {"字一", "字二", "字三"}) {
+        spec.subbooks.push_back(Subbook(title, std::string("G") + std::to_string(spec.subbooks.size())));
+        spec.subbooks.back().wideGaijiFileName = "GAI16F";
+        spec.subbooks.back().wideFont = wide_;
+    }
+    ebmake::WriteBook(dir.path(), spec);
+    context.subbooks.titleGroups() = {{u"字一", 0b10}, {u"字三", 0b10}};
+    context.groupNames[1] = u"グループ";
+    Scan();
+    ASSERT_EQ(context.subbooks.FirstGroupEntry(), 3);
+
+    eb::Book book(context);
+    ASSERT_EQ(book.SelectSubbook(3), eb::Status::Ok);  // the group: members 0 and 2
+    EXPECT_TRUE(cache().FindGaijiBlock(0));
+    EXPECT_FALSE(cache().FindGaijiBlock(1));
+    EXPECT_TRUE(cache().FindGaijiBlock(2));
+    EXPECT_FALSE(book.file().IsOpen());
+
+    ASSERT_EQ(cache().WriteGaijiCacheFile(dir / "cache.dat"), eb::Status::Ok);
+    EXPECT_FALSE(cache().changed());
+    eb::SetGaijiSize(context, 24);
+    EXPECT_EQ(cache().gaijiSize(), 24);
+    EXPECT_EQ(cache().halfWidthGaijiSize(), 12);
+    for (int member : {0, 2}) {
+        ASSERT_TRUE(Find(member, 0xB021, true));
+        EXPECT_EQ(Find(member, 0xB021, true)->height, 24);
+    }
+    EXPECT_FALSE(cache().FindGaijiBlock(1));
+    EXPECT_EQ(book.selectedSubbook(), 3);
+    EXPECT_TRUE(cache().changed());  // the next save writes the file again
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+#include "GaijiFont.h"
+
+#include <stdexcept>
+
+namespace ebmake {
+
+namespace {
+
+constexpr size_t kBlock = 2048;
+
+void PutRow(std::vector<uint8_t>& out, const std::string& art, int width) {
+    for (int byte = 0; byte < width / 8; ++byte) {
+        uint8_t bits = 0;
+        for (int bit = 0; bit < 8; ++bit) {
+            const size_t column = static_cast<size_t>(byte * 8 + bit);
+            if (column < art.size() && art[column] == '#') bits |= static_cast<uint8_t>(0x80 >> bit);
+        }
+        out.push_back(bits);
+    }
+}
+
+}  // namespace
+
+std::vector<uint8_t> GaijiFontBytes(const GaijiFontSpec& font) {
+    if (font.width != 8 && font.width != 16) throw std::invalid_argument("gaiji fonts are 8 or 16 dots wide");
+    std::vector<uint8_t> bytes(kBlock, 0);
+    bytes[8] = static_cast<uint8_t>(font.width);
+    bytes[9] = static_cast<uint8_t>(font.height);
+    bytes[10] = static_cast<uint8_t>(font.firstCode >> 8);
+    bytes[11] = static_cast<uint8_t>(font.firstCode);
+    bytes[12] = static_cast<uint8_t>(font.glyphs.size() >> 8);
+    bytes[13] = static_cast<uint8_t>(font.glyphs.size());
+    for (const std::vector<std::string>& glyph : font.glyphs) {
+        for (int row = 0; row < font.height; ++row) {
+            PutRow(bytes, static_cast<size_t>(row) < glyph.size() ? glyph[static_cast<size_t>(row)] : "", font.width);
+        }
+    }
+    bytes.resize((bytes.size() + kBlock - 1) / kBlock * kBlock, 0);
+    return bytes;
+}
+
+}  // namespace ebmake

@@ -1,0 +1,23 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ebmake {
+
+// A font of external characters drawn as text art: each glyph is a list of
+// rows, "#" for ink and anything else for background. Rows and columns that
+// are not given are blank.
+struct GaijiFontSpec {
+    int width = 16;  // 8: half-width, 16: full-width
+    int height = 16;
+    uint16_t firstCode = 0xA121;
+    std::vector<std::vector<std::string>> glyphs;
+};
+
+// The font as books store it: a block holding the 16-byte header (width,
+// height, first code, count), then the bitmaps from the next block on, row
+// after row, most significant bit leftmost. Padded to whole blocks.
+std::vector<uint8_t> GaijiFontBytes(const GaijiFontSpec& font);
+
+}  // namespace ebmake
