@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -83,6 +84,37 @@ TEST(Ebquery, UsageErrorsExitWith2) {
     for (const char* arguments : {"", "books", "books --frobnicate /tmp", "nonsense /tmp", "books a b"}) {
         EXPECT_EQ(Ebquery(arguments).exitStatus, 2) << arguments;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EbqueryGaiji, PrintsTheGlyphAsStoredWithItsAdvance) {
+    ebtest::TempDir dir;
+    ebmake::BookSpec spec;
+    spec.subbooks.resize(1);
+    spec.subbooks[0].title = "外字";
+    spec.subbooks[0].narrowGaijiFileName = "HALF";
+    spec.subbooks[0].narrowFont = ebmake::GaijiFontSpec{8, 16, 0xA121, {{"", "..#..#..", "...##..."}}};
+    ebmake::WriteBook(dir.path(), spec);
+    const std::string book = dir.path().string() + " --book 外字 ";
+
+    const QueryResult narrow = Ebquery("gaiji " + book + "A121 --narrow");
+    EXPECT_EQ(narrow.exitStatus, 0);
+    std::string expected = "................\n#..#............\n.##.............\n";
+    for (int row = 3; row < 16; ++row) expected += "................\n";
+    EXPECT_EQ(narrow.output, expected + "advance 5\n");
+
+    const QueryResult half = Ebquery("gaiji " + book + "--size 8 0xA121 --narrow");
+    EXPECT_EQ(half.exitStatus, 0);
+    EXPECT_EQ(half.output.substr(0, 34), "#..#............\n.##.............\n");
+    EXPECT_EQ(std::count(half.output.begin(), half.output.end(), '\n'), 9);
+
+    EXPECT_EQ(Ebquery("gaiji " + book + "A121").exitStatus, 1);  // no wide font
+    EXPECT_EQ(Ebquery("gaiji " + book + "A122 --narrow").exitStatus, 1);
+    EXPECT_EQ(Ebquery("gaiji " + book + "XYZ").exitStatus, 2);
+    EXPECT_EQ(Ebquery("gaiji " + book + "--size 0 A121").exitStatus, 2);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "Catalog.h"
 #include "Codes.h"
 #include "DisplayList.h"
+#include "Gaiji.h"
 
 namespace {
 
@@ -26,7 +27,12 @@ constexpr const char* kUsage =
     "                       index or an exact title) as text, its first line only\n"
     "                       with --heading, or its display list as JSON\n"
     "  dump DIR --book B    print every entry of B's text area: a line @POSITION,\n"
-    "                       the entry's text, a line holding a form feed\n";
+    "                       the entry's text, a line holding a form feed\n"
+    "  gaiji DIR --book B [--size N] CODE [--narrow|--wide]\n"
+    "                       print the external character CODE (hexadecimal) of\n"
+    "                       subbook B at N pixels (default 16) as rows of # and .,\n"
+    "                       then its advance width; wide unless --narrow; exit 1\n"
+    "                       when the subbook has no such glyph\n";
 
 // Prints what the book layer wants the user to see, with its status number
 // when the command fails.
@@ -371,6 +377,85 @@ int Dump(const std::vector<std::string>& arguments) {
     return 0;
 }
 
+struct GaijiArguments {
+    std::string folder;
+    std::string book;
+    int size = eb::kDefaultGaijiSize;
+    std::optional<uint16_t> code;
+    bool wide = true;
+};
+
+std::optional<uint16_t> HexCode(std::string_view text) {
+    if (text.starts_with("0x") || text.starts_with("0X")) text.remove_prefix(2);
+    uint16_t code = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), code, 16);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return code;
+}
+
+std::optional<GaijiArguments> ParseGaijiArguments(const std::vector<std::string>& args) {
+    GaijiArguments parsed;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (arg == "--book" && hasValue) {
+            parsed.book = args[++i];
+        } else if (arg == "--size" && hasValue) {
+            const std::optional<int32_t> size = Decimal(args[++i]);
+            if (!size || *size < 1 || *size > eb::kLargestGaijiSize) return std::nullopt;
+            parsed.size = *size;
+        } else if (arg == "--narrow" || arg == "--wide") {
+            parsed.wide = arg == "--wide";
+        } else if (parsed.folder.empty() && !arg.starts_with("--")) {
+            parsed.folder = arg;
+        } else if (!parsed.code && !arg.starts_with("--")) {
+            parsed.code = HexCode(arg);
+            if (!parsed.code) return std::nullopt;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (parsed.folder.empty() || parsed.book.empty() || !parsed.code) return std::nullopt;
+    return parsed;
+}
+
+// Prints the glyph as it is stored, but with ink as "#": the block keeps
+// rows inverted, ready to be drawn over the background.
+void PrintGlyph(const eb::GaijiGlyph& glyph) {
+    for (int row = 0; row < glyph.height; ++row) {
+        std::string line;
+        for (int byte = 0; byte < glyph.bytesPerRow; ++byte) {
+            const uint8_t bits = glyph.rows[size_t(row * glyph.bytesPerRow + byte)];
+            for (int bit = 0; bit < 8; ++bit) line += (bits & (0x80 >> bit)) ? '.' : '#';
+        }
+        std::puts(line.c_str());
+    }
+    std::printf("advance %d\n", glyph.advance);
+}
+
+int Gaiji(const std::vector<std::string>& arguments) {
+    const std::optional<GaijiArguments> args = ParseGaijiArguments(arguments);
+    if (!args) return Usage();
+    StderrNotifier notifier;
+    eb::BookContext context(notifier);
+    eb::SetGaijiSize(context, args->size);
+    eb::Book book(context);
+    EntryArguments where;
+    where.folder = args->folder;
+    where.book = args->book;
+    const int index = OpenSubbook(context, book, where);
+    if (index < 0) return 2;
+    const std::vector<uint8_t>* block = context.gaiji.FindGaijiBlock(index);
+    const auto glyph =
+        block ? eb::FindGlyph(*block, *args->code, args->wide, context.subbooks.Get(index)->isLatin()) : std::nullopt;
+    if (!glyph) {
+        std::fprintf(stderr, "ebquery: no %s glyph for %04X\n", args->wide ? "wide" : "narrow", *args->code);
+        return 1;
+    }
+    PrintGlyph(*glyph);
+    return 0;
+}
+
 struct Command {
     const char* name;
     std::function<int(const std::vector<std::string>&)> run;
@@ -384,6 +469,7 @@ int main(int argc, char** argv) {
         {"books", Books},
         {"show", Show},
         {"dump", Dump},
+        {"gaiji", Gaiji},
     };
     if (argc < 2) return Usage();
     const std::vector<std::string> args(argv + 2, argv + argc);
