@@ -1,12 +1,16 @@
 // How fast the compressor turns a 64 MB book-like file into its compressed
 // form, at every level with one job and with one job per processor, set
 // against `gzip -9` run as a child process on the same file in the same run
-// (its wall-clock time, compressing to a file in the same directory). All
-// times are wall-clock times. The summary after the table gives, per level,
-// one job's time over gzip's (goal: at most 1.5) and one job's time over N
-// jobs' (goal: at least 1.8 with two processors).
+// (its wall-clock time, compressing to a file in the same directory). Times
+// are wall-clock times. The summary after the table gives, per level, one
+// job's time over gzip's (goal: at most 1.5) and one job's time over N jobs'
+// (goal: at least 1.8 with two processors). On a machine that other work
+// keeps busy, wall-clock time says little about N jobs, so the summary also
+// shows the CPU time of all threads and of the busiest thread, which is
+// about what N jobs take on N free processors.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -133,6 +137,14 @@ private:
     fs::path directory_;
 };
 
+// CPU time of the whole process, every thread that ever ran in it included.
+double ProcessCpuMilliseconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto milliseconds = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    return milliseconds(usage.ru_utime) + milliseconds(usage.ru_stime);
+}
+
 void SetCounters(benchmark::State& state, uintmax_t compressedSize) {
     state.counters["MB/s"] = benchmark::Counter(kDataSize / kMegabyte, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["size"] = static_cast<double>(compressedSize);
@@ -152,16 +164,20 @@ void Compress(benchmark::State& state) {
     struct NoProgress : compressor::ProgressSink {
         void Progress(int) override {}
     } progress;
+    double cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove(source);
         fs::create_hard_link(Book::Get().master(), source);
         state.ResumeTiming();
+        const double cpuBefore = ProcessCpuMilliseconds();
         compressor::FileCompressor compressor(environment);
         if (compressor.Compress(source.string(), level, progress) != 0)
             state.SkipWithError(notifier.notices.empty() ? "refused" : notifier.notices[0].text.c_str());
+        cpu += ProcessCpuMilliseconds() - cpuBefore;
     }
     SetCounters(state, fs::exists(compressed) ? fs::file_size(compressed) : 0);
+    state.counters["cpu all ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
     fs::remove(compressed);
 }
 
@@ -188,8 +204,11 @@ public:
             if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
             const std::string name = run.run_name.function_name +
                                      (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
-            const auto [entry, fresh] = fastest_.try_emplace(name, run.GetAdjustedRealTime());
-            if (!fresh) entry->second = std::min(entry->second, run.GetAdjustedRealTime());
+            const auto cpuAll = run.counters.find("cpu all ms");
+            const Times times{run.GetAdjustedRealTime(), run.GetAdjustedCPUTime(),
+                              cpuAll == run.counters.end() ? 0.0 : cpuAll->second.value};
+            const auto [entry, fresh] = fastest_.try_emplace(name, times);
+            if (!fresh && times.real < entry->second.real) entry->second = times;
         }
     }
 
@@ -198,15 +217,20 @@ public:
         const auto gzip = fastest_.find("Gzip9");
         if (gzip == fastest_.end()) return;
         const unsigned jobs = Processors();
-        std::printf("\ngzip -9 (child process): %.0f ms\n", gzip->second);
-        std::printf("%-6s %12s %12s %14s %12s %16s\n", "level", "1 job (ms)", "N jobs (ms)", "1 job / gzip", "N",
-                    "1 job / N jobs");
+        std::printf("\ngzip -9 (child process): %.0f ms; N = %u jobs\n", gzip->second.real, jobs);
+        std::printf("%-5s %10s %10s %8s %10s | %10s %12s %12s %14s\n", "level", "1 job ms", "N jobs ms", "1/gzip",
+                    "1/N wall", "1: cpu ms", "N: cpu all", "N: busiest", "1 cpu/busiest");
         for (int level = 0; level < kLevels; ++level) {
             const auto one = fastest_.find(Name(level, 1));
             const auto many = fastest_.find(Name(level, jobs));
             if (one == fastest_.end() || many == fastest_.end()) continue;
-            std::printf("%-6d %12.0f %12.0f %14.2f %12u %16.2f\n", level, one->second, many->second,
-                        one->second / gzip->second, jobs, one->second / many->second);
+            // The thread that runs the benchmark is one of the N; the others
+            // share the rest, about evenly.
+            const double others = (many->second.allCpu - many->second.mainCpu) / std::max(1u, jobs - 1);
+            const double busiest = std::max(many->second.mainCpu, others);
+            std::printf("%-5d %10.0f %10.0f %8.2f %10.2f | %10.0f %12.0f %12.0f %14.2f\n", level, one->second.real,
+                        many->second.real, one->second.real / gzip->second.real, one->second.real / many->second.real,
+                        one->second.allCpu, many->second.allCpu, busiest, one->second.allCpu / busiest);
         }
         std::printf("goals: 1 job / gzip <= 1.5; 1 job / N jobs >= 1.8 with N = 2\n");
     }
@@ -216,7 +240,12 @@ public:
     }
 
 private:
-    std::map<std::string, double> fastest_;
+    struct Times {
+        double real;
+        double mainCpu;
+        double allCpu;
+    };
+    std::map<std::string, Times> fastest_;
 };
 
 }  // namespace
