@@ -20,6 +20,8 @@ template <class... Handlers>
 struct Overloaded : Handlers... {
     using Handlers::operator()...;
 };
+template <class... Handlers>
+Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 // Cuts a text to its field, never inside a surrogate pair.
 std::u16string CutTo(std::u16string text, size_t maxLength) {
