@@ -1,0 +1,151 @@
+// Fuzzes the external character code over its two kinds of outside data.
+// The first byte picks what the rest is: odd, the cache file; even, a font
+// file, the second byte then giving its width class (bit 7 set: the wide
+// font) and the display size (bits 0-6, plus one: 1-128, past the largest).
+// A font file lands in the GAIJI folder of a one-subbook EPWING book built
+// once; selecting the subbook reads it. Every glyph found is read whole, so
+// a record reaching past its block shows up under AddressSanitizer.
+#include <stdlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Book.h"
+#include "BookBuilder.h"
+#include "BookContext.h"
+#include "Catalog.h"
+#include "Gaiji.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+constexpr const char* kNarrowName = "HALF";
+constexpr const char* kWideName = "FULL";
+
+// Reads every byte of a glyph found for `code`; the sum keeps the reads.
+unsigned TouchGlyph(const std::vector<uint8_t>& block, uint16_t code, bool wide, bool latin) {
+    const auto glyph = eb::FindGlyph(block, code, wide, latin);
+    if (!glyph) return 0;
+    if (glyph->rows.size() != size_t(glyph->height) * size_t(glyph->bytesPerRow)) abort();
+    if (glyph->rows.data() < block.data() || glyph->rows.data() + glyph->rows.size() > block.data() + block.size()) {
+        abort();
+    }
+    unsigned sum = unsigned(glyph->advance);
+    for (uint8_t byte : glyph->rows) sum += byte;
+    return sum;
+}
+
+// The codes a font claims, the cells around them, the dot character and a
+// spread of others drawn from the input.
+unsigned TouchCodes(const std::vector<uint8_t>& block, const uint8_t* data, size_t size) {
+    std::vector<uint16_t> codes = {0x7F7E, 0xA121, 0xA17E, 0xA221, 0x0101, 0x01FE, 0x0201, 0xFFFF, 0};
+    if (size >= 12) {
+        const uint16_t first = static_cast<uint16_t>(data[10] << 8 | data[11]);
+        for (uint16_t step = 0; step < 200; ++step) codes.push_back(static_cast<uint16_t>(first + step));
+    }
+    uint32_t seed = 2166136261u;
+    for (size_t i = 0; i < size && i < 64; ++i) seed = (seed ^ data[i]) * 16777619u;
+    for (int i = 0; i < 64; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        codes.push_back(static_cast<uint16_t>(seed >> 16));
+    }
+    unsigned sum = 0;
+    for (uint16_t code : codes) {
+        for (bool wide : {false, true}) {
+            for (bool latin : {false, true}) sum += TouchGlyph(block, code, wide, latin);
+        }
+    }
+    return sum;
+}
+
+class GaijiBook {
+public:
+    GaijiBook() {
+        std::string pattern = "/tmp/fuzz-gaiji-XXXXXX";
+        if (!mkdtemp(pattern.data())) abort();
+        root_ = pattern;
+        ebmake::BookSpec spec;
+        ebmake::SubbookSpec subbook;
+        subbook.title = "外字";
+        subbook.directory = "FONTS";
+        subbook.narrowGaijiFileName = kNarrowName;
+        subbook.narrowFont = ebmake::GaijiFontSpec{8, 16, 0xA121, {{"#", "##"}, {"..##"}}};
+        subbook.wideGaijiFileName = kWideName;
+        subbook.wideFont = ebmake::GaijiFontSpec{16, 16, 0xB021, {{"#..............#"}}};
+        spec.subbooks = {subbook};
+        ebmake::WriteBook(root_ / "book", spec);
+        narrowFont_ = Read(FontPath(kNarrowName));
+        wideFont_ = Read(FontPath(kWideName));
+    }
+    ~GaijiBook() { fs::remove_all(root_); }
+
+    // The input as one of the fonts, the other as the book has it.
+    unsigned LoadFont(bool wide, int size, const uint8_t* data, size_t length) {
+        Write(FontPath(kNarrowName), wide ? narrowFont_ : std::string(reinterpret_cast<const char*>(data), length));
+        Write(FontPath(kWideName), wide ? std::string(reinterpret_cast<const char*>(data), length) : wideFont_);
+        eb::RecordingNotifier notifier;
+        eb::BookContext context(notifier);
+        if (eb::ScanBooks(context, root_ / "book") != eb::Status::Ok) abort();
+        context.gaiji.SetSizes(size, size / 2);
+        eb::Book book(context);
+        if (book.SelectSubbook(0) != eb::Status::Ok) abort();
+        const std::vector<uint8_t>* block = context.gaiji.FindGaijiBlock(0);
+        if (!block) abort();  // damaged fonts leave fewer glyphs, never no block
+        return TouchCodes(*block, data, length);
+    }
+
+    // The input as the cache file; what is read is written and read back alike.
+    unsigned LoadCache(const uint8_t* data, size_t length) {
+        const fs::path file = root_ / "gaijicache.dat";
+        Write(file, std::string(reinterpret_cast<const char*>(data), length));
+        eb::RecordingNotifier notifier;
+        eb::BookContext context(notifier);
+        if (context.gaiji.ReadGaijiCacheFile(file) != eb::Status::Ok) abort();
+        unsigned sum = 0;
+        for (int slot = 0; slot < context.gaiji.slotCount(); ++slot) {
+            if (const std::vector<uint8_t>* block = context.gaiji.FindGaijiBlock(slot)) {
+                sum += TouchCodes(*block, block->data(), block->size());
+            }
+        }
+        context.gaiji.Store(context.gaiji.slotCount(), {});  // marks it changed, so it is written
+        const fs::path copy = root_ / "copy.dat";
+        if (context.gaiji.WriteGaijiCacheFile(copy) != eb::Status::Ok) abort();
+        eb::BookContext reread(notifier);
+        if (reread.gaiji.ReadGaijiCacheFile(copy) != eb::Status::Ok) abort();
+        if (reread.gaiji.slotCount() != context.gaiji.slotCount()) abort();
+        for (int slot = 0; slot < context.gaiji.slotCount(); ++slot) {
+            const std::vector<uint8_t>* before = context.gaiji.FindGaijiBlock(slot);
+            const std::vector<uint8_t>* after = reread.gaiji.FindGaijiBlock(slot);
+            if (!before != !after || (before && *before != *after)) abort();
+        }
+        return sum;
+    }
+
+private:
+    fs::path FontPath(const char* name) const { return root_ / "book" / "FONTS" / "GAIJI" / name; }
+    static std::string Read(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    static void Write(const fs::path& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    }
+
+    fs::path root_;
+    std::string narrowFont_;
+    std::string wideFont_;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static GaijiBook book;
+    if (size < 2) return 0;
+    volatile unsigned sink = (data[0] & 1) ? book.LoadCache(data + 1, size - 1)
+                                           : book.LoadFont(data[1] & 0x80, (data[1] & 0x7F) + 1, data + 2, size - 2);
+    (void)sink;
+    return 0;
+}
