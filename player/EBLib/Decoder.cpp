@@ -42,6 +42,7 @@ constexpr int kMaxJumps = 256;
 constexpr uint32_t kPagedReferenceLookahead = 64 * 1024;
 constexpr uint16_t kJpegGraphicKind = 0x1000;
 constexpr uint16_t kGraphicKindMask = 0xF000;
+constexpr size_t kKeyStretch = 256;
 
 constexpr std::array<uint32_t, 16> kColorTable = {
     0xFFFFFF, 0xDFDF00, 0x00FFFF, 0x00FF00, 0x7F7F7F, 0x3F3F3F, 0x7F7F00, 0xBC3B7A,
@@ -77,21 +78,53 @@ constexpr AttributeCode kAttributeCodes[] = {
 constexpr uint8_t kFirstAttributeRange = 0x12;
 constexpr uint8_t kLastAttributeRange = 0x2C;
 
+// What a control code's second byte is, looked up once per code: the
+// full-text search meets a control code every few characters.
+enum class CodeClass : uint8_t { Special, Ignored, Attribute };
+struct CodeTable {
+    CodeClass kind[256]{};
+    AttributeCode attribute[256]{};
+};
+constexpr CodeTable MakeCodeTable() {
+    CodeTable table;
+    for (unsigned code = kFirstAttributeRange; code <= kLastAttributeRange; ++code) table.kind[code] = CodeClass::Ignored;
+    for (const uint8_t code : kIgnoredCodes) table.kind[code] = CodeClass::Ignored;
+    for (const AttributeCode& entry : kAttributeCodes) {
+        table.kind[entry.code] = CodeClass::Attribute;
+        table.attribute[entry.code] = entry;
+    }
+    // Codes of the attribute range that do something else.
+    for (const uint8_t code : {0x14, 0x15, 0x1C, 0x23, 0x24}) table.kind[code] = CodeClass::Special;
+    return table;
+}
+constexpr CodeTable kCodeTable = MakeCodeTable();
+
 constexpr bool IsJisCharacter(uint16_t code) { return unsigned{code} - kFirstJis <= unsigned{kLastJis - kFirstJis}; }
 
-// One code of the stream as read, before it is acted on.
-struct Code {
-    enum Kind { Character, Control, LatinGaiji } kind;
-    uint16_t value;  // a character or gaiji code, or the control code's second byte
+// One code of the stream as read, before it is acted on: what it is and its
+// value (a character or gaiji code, or a control code's second byte). Packed
+// in one word, as it is read for every code of every entry.
+class Code {
+public:
+    enum Kind : uint32_t { Character, Control, LatinGaiji, End };
+
+    constexpr Code(Kind kind, uint16_t value) : bits_(uint32_t{kind} << 16 | value) {}
+    Kind kind() const { return static_cast<Kind>(bits_ >> 16); }
+    uint16_t value() const { return static_cast<uint16_t>(bits_); }
+    bool IsEnd() const { return kind() == End; }
+    bool IsControl(uint8_t which) const { return bits_ == (uint32_t{Control} << 16 | which); }
+    bool IsCharacter(uint16_t which) const { return bits_ == (uint32_t{Character} << 16 | which); }
+
+private:
+    uint32_t bits_;
 };
+
+constexpr Code kEndOfFile(Code::End, 0);
 
 // A code with the argument that the entry-boundary rule looks at.
 struct Lookahead {
-    std::optional<Code> code;
+    Code code = kEndOfFile;
     uint16_t argument = 0;
-
-    bool IsControl(uint8_t which) const { return code && code->kind == Code::Control && code->value == which; }
-    bool IsCharacter(uint16_t which) const { return code && code->kind == Code::Character && code->value == which; }
 };
 
 class TextDecoder {
@@ -105,7 +138,7 @@ public:
 private:
     // Reading.
     bool AtStop() const;
-    std::optional<Code> NextCode();
+    Code NextCode();
     Lookahead NextLookahead();
     void Jump(uint32_t position, bool remember);
 
@@ -120,7 +153,6 @@ private:
 
     // Control codes, by what they do.
     void Control(uint8_t code, uint32_t at);
-    bool Attribute(uint8_t code);
     void Indent();
     void LineBreak();
     bool EndsEntry();
@@ -154,6 +186,10 @@ private:
     void PutUnit(char16_t unit);
     void PutText(std::u16string_view text);
     void PutKeyByte(uint8_t byte);
+    size_t KeyLimit() const { return settings_.capacity > 0 ? settings_.capacity - 1 : 0; }
+    void GrowKey(size_t wanted) {
+        if (key_->size() < wanted) key_->resize(std::min(std::max(wanted, 2 * key_->size()), std::max(KeyLimit(), key_->size())));
+    }
     void InsertText(std::u16string_view text);
     void InsertKeyText(std::u16string_view text);
     size_t Record(RecordType type, uint32_t option);
@@ -193,24 +229,38 @@ private:
     uint16_t colorGraphicKind_ = 0;
     uint32_t colorGraphicPosition_ = 0;
     std::string latinRun_;  // Shift_JIS bytes of a Latin book, converted run by run
+    // Key bytes written so far; the key string is grown ahead of them and cut
+    // to this length at the end.
+    size_t keyLength_ = 0;
 };
 
 Status TextDecoder::Run() {
     while (!stopped_ && !AtStop()) {
-        if (!settings_.latin && cursor_.Request(2) && cursor_.Data()[0] != kControlLead) {
-            JisRun();
+        const uint32_t at = cursor_.Position();
+        // 16-bit text straight from the window: a run of characters, or one
+        // control code.
+        if (!settings_.latin && cursor_.Request(2)) {
+            const uint8_t* unit = cursor_.Data();
+            if (unit[0] != kControlLead) {
+                JisRun();
+            } else {
+                cursor_.Advance(2);
+                Control(unit[1], at);
+            }
             continue;
         }
-        const uint32_t at = cursor_.Position();
-        const std::optional<Code> code = NextCode();
-        if (!code) break;  // the end of the file ends the text like an end code
-        if (code->kind == Code::Control) {
-            Control(static_cast<uint8_t>(code->value), at);
+        const Code code = NextCode();
+        if (code.IsEnd()) break;  // the end of the file ends the text like an end code
+        if (code.kind() == Code::Control) {
+            Control(static_cast<uint8_t>(code.value()), at);
         } else {
-            Character(*code);
+            Character(code);
         }
     }
-    if (settings_.keyMode) return key_->empty() ? Status::NothingDecoded : Status::Ok;
+    if (settings_.keyMode) {
+        key_->resize(keyLength_);
+        return keyLength_ == 0 ? Status::NothingDecoded : Status::Ok;
+    }
     FlushLatinRun();
     const bool empty = list_->empty();
     list_->push_back(0);
@@ -223,14 +273,14 @@ bool TextDecoder::AtStop() const {
 
 // The next code, or nothing at a clean end of the file. A code cut off by the
 // end of the file is a read error.
-std::optional<Code> TextDecoder::NextCode() {
+inline Code TextDecoder::NextCode() {
     if (!settings_.latin) {
-        if (!cursor_.Request(1)) return std::nullopt;
+        if (cursor_.Available() < 2 && !cursor_.Request(1)) return kEndOfFile;
         const uint16_t unit = cursor_.Unit();
         if (unit >> 8 == kControlLead) return Code{Code::Control, static_cast<uint16_t>(unit & 0xFF)};
         return Code{Code::Character, unit};
     }
-    if (!cursor_.Request(1)) return std::nullopt;
+    if (!cursor_.Request(1)) return kEndOfFile;
     const uint8_t byte = cursor_.Byte();
     if (byte == kControlLead) return Code{Code::Control, cursor_.Byte()};
     if (byte >= 1 && byte <= kLatinLastGaijiLead) {
@@ -245,9 +295,11 @@ Lookahead TextDecoder::NextLookahead() {
     Lookahead item;
     try {
         item.code = NextCode();
-        if (item.IsControl(0x09) || item.IsControl(0x41) || item.IsControl(0x4C)) item.argument = cursor_.Unit();
+        if (item.code.IsControl(0x09) || item.code.IsControl(0x41) || item.code.IsControl(0x4C)) {
+            item.argument = cursor_.Unit();
+        }
     } catch (const BookDataError&) {
-        item.code.reset();
+        item.code = kEndOfFile;
     }
     return item;
 }
@@ -280,52 +332,65 @@ size_t TextDecoder::KeyRun(const uint8_t* bytes, size_t count) {
         while (i + 2 <= count && bytes[i] != kControlLead) i += 2;
         return i;
     }
-    // The run ends at the unit holding the next 0x1F byte at the latest.
-    if (const void* lead = std::memchr(bytes, kControlLead, count)) {
-        const size_t at = static_cast<size_t>(static_cast<const uint8_t*>(lead) - bytes);
-        count = at % 2 == 0 ? at : at + 1;
+    // Room is made a stretch at a time: the run usually ends far sooner than
+    // the window, and room beyond it would only be cleared for nothing.
+    GrowKey(keyLength_ + std::min(count, kKeyStretch));
+    const size_t room = (key_->size() - keyLength_) & ~size_t{1};
+    if (room == 0) {
+        // The buffer is full: the general way tells the user if a character
+        // still wanted room.
+        JisCharacter(static_cast<uint16_t>(bytes[0] << 8 | bytes[1]));
+        return stopped_ ? 0 : 2;
     }
-    std::string& key = *key_;
-    const size_t size = key.size();
-    const size_t room = settings_.capacity > size + 1 ? settings_.capacity - size - 1 : 0;
-    key.resize(size + count);
-    char* out = key.data() + size;
-    char* const end = key.data() + size + std::min(count, room);
+    count = std::min(count, room);
+    // Every unit is stored; the output moves on only past the ones kept.
+    char* out = key_->data() + keyLength_;
     for (; i + 2 <= count; i += 2) {
         if (bytes[i] == kControlLead) break;
-        uint16_t code = static_cast<uint16_t>(bytes[i] << 8 | bytes[i + 1]);
-        if (code - (kIdeographicSpace + 1u) > unsigned{kLastJis - kIdeographicSpace - 1}) continue;
-        if (end - out < 2) {
-            Overflow();
-            break;
-        }
-        if (code - unsigned{kFirstLowerJis} <= unsigned{kLastLowerJis - kFirstLowerJis}) code -= kJisCaseStep;
-        *out++ = static_cast<char>(code >> 8);
-        *out++ = static_cast<char>(code & 0xFF);
+        const uint16_t code = static_cast<uint16_t>(bytes[i] << 8 | bytes[i + 1]);
+        const bool kept = code - (kIdeographicSpace + 1u) <= unsigned{kLastJis - kIdeographicSpace - 1};
+        const bool small = code - unsigned{kFirstLowerJis} <= unsigned{kLastLowerJis - kFirstLowerJis};
+        const uint16_t key = static_cast<uint16_t>(code - (small ? kJisCaseStep : 0));
+        out[0] = static_cast<char>(key >> 8);
+        out[1] = static_cast<char>(key & 0xFF);
+        out += kept ? 2 : 0;
     }
-    key.resize(static_cast<size_t>(out - key.data()));
+    keyLength_ = static_cast<size_t>(out - key_->data());
     return i;
 }
 
+// The common character, a JIS character outside a repeat group, goes
+// straight into the list; everything else takes the general way.
 size_t TextDecoder::DisplayRun(const uint8_t* bytes, size_t count) {
+    DisplayList& list = *list_;
+    const size_t units = settings_.capacity / sizeof(uint16_t);
+    const size_t lastTextUnit = units > 0 ? units - 1 : 0;  // one unit ends the list
     size_t i = 0;
     for (; i + 2 <= count && !stopped_; i += 2) {
         if (bytes[i] == kControlLead) break;
         const uint16_t code = static_cast<uint16_t>(bytes[i] << 8 | bytes[i + 1]);
-        if (Writing()) JisCharacter(code);
+        if (!Writing()) continue;
+        if (IsJisCharacter(code) && !repeatPending_ && list.size() < lastTextUnit) {
+            const char16_t character = halfWidth_ ? jis_.Narrow(code) : jis_.Wide(code);
+            if (character != 0) {
+                list.push_back(character);
+                continue;
+            }
+        }
+        JisCharacter(code);
     }
     return i;
 }
 
 void TextDecoder::Character(const Code& code) {
     if (!Writing()) return;
-    if (code.kind == Code::LatinGaiji) {
-        if (!settings_.keyMode) Gaiji(code.value);
+    if (code.kind() == Code::LatinGaiji) {
+        if (!settings_.keyMode) Gaiji(code.value());
         EndRepeatGroup();
     } else if (settings_.latin) {
-        LatinCharacter(static_cast<uint8_t>(code.value));
+        LatinCharacter(static_cast<uint8_t>(code.value()));
     } else {
-        JisCharacter(code.value);
+        JisCharacter(code.value());
     }
 }
 
@@ -373,8 +438,15 @@ void TextDecoder::Gaiji(uint16_t code) {
 }
 
 void TextDecoder::Control(uint8_t code, uint32_t at) {
-    if (std::find(std::begin(kIgnoredCodes), std::end(kIgnoredCodes), code) != std::end(kIgnoredCodes)) return;
-    if (Attribute(code)) return;
+    switch (kCodeTable.kind[code]) {
+        case CodeClass::Ignored: return;
+        case CodeClass::Attribute: {
+            const AttributeCode& entry = kCodeTable.attribute[code];
+            ChangeAttributes(entry.bits, entry.on ? entry.bits : 0);
+            return;
+        }
+        case CodeClass::Special: break;
+    }
     switch (code) {
         case 0x03:  // end of text: the next entry position stays on it
             cursor_.Seek(at);
@@ -504,18 +576,8 @@ void TextDecoder::Control(uint8_t code, uint32_t at) {
         }
         case 0xFB: attributes_ |= kHidden; return;
         case 0xFC: attributes_ &= ~kHidden; return;
-        default:
-            if (code >= kFirstAttributeRange && code <= kLastAttributeRange) return;
-            ReportUnknown(code);
+        default: ReportUnknown(code);
     }
-}
-
-bool TextDecoder::Attribute(uint8_t code) {
-    const auto* entry = std::find_if(std::begin(kAttributeCodes), std::end(kAttributeCodes),
-                                     [&](const AttributeCode& a) { return a.code == code; });
-    if (entry == std::end(kAttributeCodes)) return false;
-    ChangeAttributes(entry->bits, entry->on ? entry->bits : 0);
-    return true;
 }
 
 void TextDecoder::Indent() {
@@ -552,18 +614,18 @@ bool TextDecoder::EndsEntry() {
     const uint32_t start = cursor_.Position();
     const Lookahead a = NextLookahead();
     Lookahead b = NextLookahead();
-    if (b.IsCharacter(kOpeningLenticular)) {
+    if (b.code.IsCharacter(kOpeningLenticular)) {
         const Lookahead keyword = NextLookahead();
-        if (keyword.IsControl(0x41)) b = keyword;
+        if (keyword.code.IsControl(0x41)) b = keyword;
     }
     cursor_.Seek(start);
 
     auto shallowIndent = [&](const Lookahead& item) {
-        return item.IsControl(0x09) && (item.argument & AttrIndentLevel) <= baseIndent_;
+        return item.code.IsControl(0x09) && (item.argument & AttrIndentLevel) <= baseIndent_;
     };
-    auto keywordStart = [](const Lookahead& item) { return item.IsControl(0x41) && item.argument >> 8 <= 1; };
+    auto keywordStart = [](const Lookahead& item) { return item.code.IsControl(0x41) && item.argument >> 8 <= 1; };
     return (shallowIndent(a) && keywordStart(b)) || (keywordStart(a) && shallowIndent(b)) ||
-           (a.IsControl(0x4C) && a.argument <= baseIndent_);
+           (a.code.IsControl(0x4C) && a.argument <= baseIndent_);
 }
 
 void TextDecoder::ReferenceStart() {
@@ -671,9 +733,9 @@ bool TextDecoder::PagedReferenceIsVoid() {
     bool isVoid = false;
     try {
         while (cursor_.Position() - start < kPagedReferenceLookahead) {
-            const std::optional<Code> code = NextCode();
-            if (!code) break;
-            if (code->kind == Code::Control && code->value == 0x6B) {
+            const Code code = NextCode();
+            if (code.IsEnd()) break;
+            if (code.IsControl(0x6B)) {
                 isVoid = cursor_.Unit() >> 8 == 0;
                 cursor_.Unit();
                 break;
@@ -745,8 +807,8 @@ void TextDecoder::GraphicBlock() {
         return;
     }
     while (!AtStop()) {
-        const std::optional<Code> code = NextCode();
-        if (!code || (code->kind == Code::Control && code->value == 0x65)) return;
+        const Code code = NextCode();
+        if (code.IsEnd() || code.IsControl(0x65)) return;
     }
 }
 
@@ -846,11 +908,12 @@ void TextDecoder::PutText(std::u16string_view text) {
 }
 
 void TextDecoder::PutKeyByte(uint8_t byte) {
-    if (key_->size() + 2 > settings_.capacity) {
+    if (keyLength_ >= KeyLimit()) {
         Overflow();
         return;
     }
-    key_->push_back(static_cast<char>(byte));
+    GrowKey(keyLength_ + 1);
+    (*key_)[keyLength_++] = static_cast<char>(byte);
 }
 
 // Text the decoder adds of its own; counts as one character for a repeat group.
@@ -900,6 +963,7 @@ size_t TextDecoder::Record(RecordType type, uint32_t option) {
 
 void TextDecoder::ChangeAttributes(uint32_t mask, uint32_t values, uint32_t option) {
     attributes_ = (attributes_ & ~mask) | values;
+    if (settings_.keyMode) return;
     const size_t record = Record(RecordType::SetAttributes, option);
     if (record == kNone) return;
     PutField32(*list_, record, 6, mask);

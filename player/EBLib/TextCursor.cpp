@@ -61,22 +61,6 @@ bool TextCursor::Refill(size_t count) {
     return length_ >= count;
 }
 
-const uint8_t* TextCursor::Take(size_t count) {
-    if (!Request(count)) throw BookDataError();
-    const uint8_t* bytes = Data();
-    offset_ += count;
-    return bytes;
-}
-
-uint8_t TextCursor::Byte() { return *Take(1); }
-
-uint16_t TextCursor::Unit() {
-    const uint8_t* bytes = Take(2);
-    return static_cast<uint16_t>(bytes[0] << 8 | bytes[1]);
-}
-
-void TextCursor::Skip(size_t count) { Take(count); }
-
 uint16_t TextCursor::Bcd1() { return static_cast<uint16_t>(BcdDigits(Take(1), 1)); }
 
 uint16_t TextCursor::Bcd2() { return static_cast<uint16_t>(BcdDigits(Take(2), 2)); }

@@ -28,9 +28,12 @@ public:
     size_t Available() const { return length_ - offset_; }
     void Advance(size_t count) { offset_ += count; }
 
-    uint8_t Byte();
-    uint16_t Unit();  // big-endian
-    void Skip(size_t count);
+    uint8_t Byte() { return *Take(1); }
+    uint16_t Unit() {  // big-endian
+        const uint8_t* bytes = Take(2);
+        return static_cast<uint16_t>(bytes[0] << 8 | bytes[1]);
+    }
+    void Skip(size_t count) { Take(count); }
     uint16_t Bcd1();       // two digits
     uint16_t Bcd2();       // four digits
     uint32_t Bcd4();       // eight digits
@@ -38,7 +41,12 @@ public:
 
 private:
     bool Refill(size_t count);
-    const uint8_t* Take(size_t count);
+    const uint8_t* Take(size_t count) {
+        if (!Request(count)) throw BookDataError();
+        const uint8_t* bytes = Data();
+        offset_ += count;
+        return bytes;
+    }
 
     BookFile& file_;
     std::vector<uint8_t> buffer_;

@@ -1,0 +1,121 @@
+// Fuzzes the text decoder: the input's first bytes choose the book kind,
+// output options, start, newline budget and stop position; the rest is the
+// text area of a one-subbook book (whose first block may also be an image
+// menu and whose text doubles as a colour chart). Decodes in both modes,
+// walks entry by entry, looks for entry starts and highlights.
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Book.h"
+#include "BookBuilder.h"
+#include "Catalog.h"
+#include "Highlighter.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+constexpr size_t kParameterBytes = 8;
+constexpr uint32_t kTextBlock = 2;
+constexpr int kMostEntries = 64;
+
+enum BookKind { kEpwing, kEb, kLatin, kKinds };
+
+class Books {
+public:
+    Books() {
+        std::string pattern = "/tmp/fuzz-decoder-XXXXXX";
+        if (!mkdtemp(pattern.data())) abort();
+        root_ = pattern;
+        for (int kind = 0; kind < kKinds; ++kind) {
+            ebmake::BookSpec spec;
+            spec.kind = kind == kEb ? ebmake::BookKind::EB : ebmake::BookKind::EPWING;
+            spec.latin = kind == kLatin;
+            spec.subbooks.resize(1);
+            spec.subbooks[0].title = "fuzz";
+            const fs::path directory = root_ / std::to_string(kind);
+            texts_[kind] = ebmake::WriteBook(directory, spec).subbooks[0].textFile;
+            contexts_[kind] = std::make_unique<eb::BookContext>(notifier_);
+            eb::ScanBooks(*contexts_[kind], directory);
+            contexts_[kind]->keywordList = {u"\u3042", u"A"};
+        }
+    }
+    ~Books() { fs::remove_all(root_); }
+
+    // Writes the text file: the index page, then the text area.
+    eb::BookContext& Write(int kind, const uint8_t* data, size_t size) {
+        const uint32_t blocks = static_cast<uint32_t>(std::max<size_t>(1, (size + eb::kBlockSize - 1) / eb::kBlockSize));
+        ebmake::SubbookSpec subbook;
+        subbook.indexes = {{0x10, kTextBlock, 1}, {0x00, kTextBlock, blocks}, {0xE0, kTextBlock, blocks}};
+        subbook.blocks[kTextBlock] = std::vector<uint8_t>(data, data + size);
+        std::vector<uint8_t> bytes = ebmake::TextFileBytes(subbook);
+        // The area's end need not be a block boundary: the file may end anywhere.
+        bytes.resize(eb::BlockPosition(kTextBlock) + size);
+        std::ofstream(texts_[kind], std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        notifier_.notices.clear();
+        contexts_[kind]->entryStartFlag = false;
+        return *contexts_[kind];
+    }
+
+private:
+    fs::path root_;
+    fs::path texts_[kKinds];
+    eb::RecordingNotifier notifier_;
+    std::unique_ptr<eb::BookContext> contexts_[kKinds];
+};
+
+uint32_t Offset(const uint8_t* bytes) { return uint32_t{bytes[0]} << 8 | bytes[1]; }
+
+void Exercise(eb::Book& book, const uint8_t* parameters, size_t textSize) {
+    const uint32_t area = eb::BlockPosition(kTextBlock);
+    const uint32_t options = parameters[0] >> 2;
+    const auto start = static_cast<int32_t>(area + Offset(parameters + 1) % (textSize + 2));
+    const int budget = parameters[3] % 4;
+    const int32_t stop = parameters[4] & 1 ? static_cast<int32_t>(area + Offset(parameters + 5) % (textSize + 2))
+                                           : eb::kNoStopPosition;
+
+    eb::DisplayList list;
+    std::string key;
+    book.SetOutputOptions(options);
+    book.file().Seek(start);
+    book.DecodeText(eb::kDecodeHighlight, list, budget, stop);
+    book.file().Seek(start);
+    book.DecodeKeyText(key, budget, stop, 4096);
+    book.DecodeHeading(0, start, parameters[7] & 1, list);
+
+    for (int count = 0; count < 2; ++count) book.EntryStart(start, count);
+    book.context().entryStartFlag = parameters[7] & 2;
+    book.DecodeEntryAt(0, start, list);
+    eb::HighlightKeywords(list, {u"?", u"A B"}, parameters[7] & 4 ? 0 : 512, book.context().notifier);
+
+    // Entry by entry from the area's start, as the full-text search walks.
+    int32_t position = static_cast<int32_t>(area);
+    for (int entries = 0; entries < kMostEntries && position >= 0; ++entries) {
+        book.file().Seek(position);
+        book.DecodeKeyText(key, 0, static_cast<int32_t>(area + textSize));
+        const int32_t next = book.NextEntryPosition();
+        if (next <= position) break;
+        position = next;
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static Books books;
+    if (size < kParameterBytes) return 0;
+    const int kind = data[0] % kKinds;
+    eb::BookContext& context = books.Write(kind, data + kParameterBytes, size - kParameterBytes);
+    // A fresh Book opens the file anew.
+    eb::Book book(context);
+    if (book.SelectSubbook(0) != eb::Status::Ok) return 0;
+    Exercise(book, data, size - kParameterBytes);
+    return 0;
+}
