@@ -84,6 +84,9 @@ enum class CodeClass : uint8_t { Special, Ignored, Attribute };
 struct CodeTable {
     CodeClass kind[256]{};
     AttributeCode attribute[256]{};
+    // Codes without arguments that only change how text looks: a key, which
+    // has no looks, passes over them without stopping its run.
+    bool passedInKeys[256]{};
 };
 constexpr CodeTable MakeCodeTable() {
     CodeTable table;
@@ -95,6 +98,8 @@ constexpr CodeTable MakeCodeTable() {
     }
     // Codes of the attribute range that do something else.
     for (const uint8_t code : {0x14, 0x15, 0x1C, 0x23, 0x24}) table.kind[code] = CodeClass::Special;
+    for (unsigned code = 0; code < 256; ++code) table.passedInKeys[code] = table.kind[code] != CodeClass::Special;
+    table.passedInKeys[0x04] = table.passedInKeys[0x05] = true;  // half-width spans
     return table;
 }
 constexpr CodeTable kCodeTable = MakeCodeTable();
@@ -293,6 +298,19 @@ inline Code TextDecoder::NextCode() {
 // that rule looks at. Nothing when the file ends.
 Lookahead TextDecoder::NextLookahead() {
     Lookahead item;
+    // 16-bit text with a unit and its possible argument in the window: read
+    // them in place.
+    if (!settings_.latin && cursor_.Request(4)) {
+        const uint8_t* units = cursor_.Data();
+        const uint16_t unit = static_cast<uint16_t>(units[0] << 8 | units[1]);
+        item.code = unit >> 8 == kControlLead ? Code(Code::Control, unit & 0xFF) : Code(Code::Character, unit);
+        cursor_.Advance(2);
+        if (item.code.IsControl(0x09) || item.code.IsControl(0x41) || item.code.IsControl(0x4C)) {
+            item.argument = static_cast<uint16_t>(units[2] << 8 | units[3]);
+            cursor_.Advance(2);
+        }
+        return item;
+    }
     try {
         item.code = NextCode();
         if (item.code.IsControl(0x09) || item.code.IsControl(0x41) || item.code.IsControl(0x4C)) {
@@ -346,7 +364,10 @@ size_t TextDecoder::KeyRun(const uint8_t* bytes, size_t count) {
     // Every unit is stored; the output moves on only past the ones kept.
     char* out = key_->data() + keyLength_;
     for (; i + 2 <= count; i += 2) {
-        if (bytes[i] == kControlLead) break;
+        if (bytes[i] == kControlLead) {
+            if (kCodeTable.passedInKeys[bytes[i + 1]]) continue;
+            break;
+        }
         const uint16_t code = static_cast<uint16_t>(bytes[i] << 8 | bytes[i + 1]);
         const bool kept = code - (kIdeographicSpace + 1u) <= unsigned{kLastJis - kIdeographicSpace - 1};
         const bool small = code - unsigned{kFirstLowerJis} <= unsigned{kLastLowerJis - kFirstLowerJis};
