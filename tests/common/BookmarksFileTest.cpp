@@ -126,6 +126,8 @@ const ReadCase kReadCases[] = {
      "+A open\nT > b ? t #3\nZ > b ? z #1\n"},
 };
 
+void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
+
 class BookmarksReadTest : public testing::TestWithParam<ReadCase> {};
 
 // Each case puts its section 1 (or none) between a complete folder section

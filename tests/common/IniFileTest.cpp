@@ -49,6 +49,8 @@ const ParseCase kParseCases[] = {
     {"Japanese names and values", "[ｸﾞﾙｰﾌﾟ]\r\n名前＝=非表示にするﾌﾞｯｸ\r\n", "[ｸﾞﾙｰﾌﾟ]\n名前＝=非表示にするﾌﾞｯｸ\n"},
 };
 
+void PrintTo(const ParseCase& c, std::ostream* out) { *out << c.name; }
+
 class IniParseTest : public testing::TestWithParam<ParseCase> {};
 
 TEST_P(IniParseTest, StoresWhatTheLinesSay) {
