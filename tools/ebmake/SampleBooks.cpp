@@ -15,6 +15,15 @@ void WriteSampleBooks(const std::filesystem::path& directory) {
     kokugo.indexes = {{0x00, 3, 2}, {0x91, 5, 1}};
     kokugo.multiSearch = {{"複合検索", {{0xA1, 6, 1}}}};
     kokugo.blocks[6] = std::vector<uint8_t>(2048, 0);
+    // A narrow "a" with a macron and a wide circled 1, as dictionaries draw them.
+    kokugo.narrowFont = GaijiFontSpec{8, 16, 0xA121, {{
+        "", "", "", ".#####.", "", "", "..###..", ".....#.", "..####.", ".#...#.", ".#...#.", "..####.",
+    }}};
+    kokugo.wideFont = GaijiFontSpec{16, 16, 0xB021, {{
+        "", "....#######....", "..##.......##..", ".#...........#.", ".#.....#.....#.", "#.....##......#",
+        "#......#......#", "#......#......#", "#......#......#", "#......#......#", "#.....###.....#",
+        ".#...........#.", ".#...........#.", "..##.......##..", "....#######....",
+    }}};
     SubbookSpec eiwa;
     eiwa.title = "サンプル英和辞典";
     eiwa.directory = "EIWA";
