@@ -140,7 +140,10 @@ private:
     int selected_ = -1;
     bool textFileOpen_ = false;  // the open file is the selected subbook's text, not WELCOME
     std::vector<SubbookIndexEntry> indexTable_;
-    TextCursor cursor_{file_};  // the decoder's window over file_
+    // The decoder's window over file_. It stays valid while the same file is
+    // open (reading through file() elsewhere does not disturb it); CloseFile,
+    // which every opening goes through, resets it.
+    TextCursor cursor_{file_};
     uint32_t outputOptions_ = 0;
     int32_t positionReached_ = -1;  // where the last decoding stopped
 };

@@ -1,7 +1,5 @@
 #include "DisplayList.h"
 
-#include <cstring>
-
 namespace eb {
 
 size_t RecordBytes(RecordType type) {
