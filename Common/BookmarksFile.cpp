@@ -124,6 +124,7 @@ Status ReadBookmarks(const IniFile& ini, QStandardItemModel& tree, BookmarkStore
         const auto name = ini.String(section, u"Name");
         if (!name) break;
         const std::vector<std::u16string_view> parts = SplitPath(*name);
+        if (parts.size() - 1 > kMaxFolderDepth) break;
         if (NamesFolder(*name)) {
             const auto state = ini.Hex(section, u"State");
             if (!state) break;

@@ -184,6 +184,22 @@ TEST(BookmarksFile, PlacesItemsByTheirPaths) {
     for (const ReadCase& c : cases) EXPECT_EQ(ShapeAfterReading(c.file), c.shape) << c.name;
 }
 
+// A path deeper than any tree a person makes is damage: a single line could
+// otherwise build a tree too deep to write back or to free.
+TEST(BookmarksFile, APathTooDeepEndsTheLoad) {
+    for (const size_t depth : {eb::kMaxFolderDepth, eb::kMaxFolderDepth + 1}) {
+        std::string deepFolder;
+        for (size_t level = 0; level < depth; ++level) deepFolder += "\\a";
+        const std::string file = "[Bookmark0]\r\nName=\\top\\\r\nState=00000000\r\n"
+                                 "[Bookmark1]\r\nName=" + deepFolder + "\\\r\nState=00000000\r\n"
+                                 "[Bookmark2]\r\nName=\\T\r\nBookName=b\r\nContentOffset=00000001\r\n";
+        BookmarkModel tree;
+        BookmarkStore store;
+        ASSERT_EQ(eb::ReadBookmarks(IniFromText(file), tree, store), Status::Ok);
+        EXPECT_EQ(tree.rowCount(), depth > eb::kMaxFolderDepth ? 1 : 3) << depth;
+    }
+}
+
 TEST(BookmarksFile, ReadingNumbersTheStoreEntriesInFileOrder) {
     BookmarkModel tree;
     BookmarkStore store;
