@@ -43,23 +43,34 @@ private:
 };
 
 // One batch of slices: as they come from the file and as they leave the
-// packers.
+// packers. Each slice's checksum is taken by the thread that packs it; the
+// checksums are joined in file order when the slices are spooled.
 struct SliceBatch {
     SliceBatch(size_t capacity, uint32_t sliceSize)
-        : sliceSize(sliceSize), input(capacity * sliceSize), packed(capacity * sliceSize), outcome(capacity) {}
+        : sliceSize(sliceSize), input(capacity * sliceSize), packed(capacity * sliceSize), slices(capacity) {}
 
-    size_t capacity() const { return outcome.size(); }
+    struct Slice {
+        size_t length = 0;       // bytes of the file in it; the rest is zero fill
+        uLong checksum = 0;      // Adler-32 of those bytes
+        int64_t outcome = 0;     // SlicePacker::Pack's answer
+    };
+
+    size_t capacity() const { return slices.size(); }
     std::span<const uint8_t> Input(size_t slice) const { return {&input[slice * sliceSize], sliceSize}; }
     uint8_t* InputStart(size_t slice) { return &input[slice * sliceSize]; }
     uint8_t* Packed(size_t slice) { return &packed[slice * sliceSize]; }
-    void Pack(size_t slice, SlicePacker& packer) { outcome[slice] = packer.Pack(Input(slice), Packed(slice)); }
+    void Pack(size_t slice, SlicePacker& packer) {
+        const std::span<const uint8_t> bytes = Input(slice);
+        slices[slice].checksum = adler32(adler32(0, nullptr, 0), bytes.data(), static_cast<uInt>(slices[slice].length));
+        slices[slice].outcome = packer.Pack(bytes, Packed(slice));
+    }
 
     uint32_t sliceSize;
     uint64_t first = 0;  // number of the batch's first slice in the file
     size_t count = 0;
     std::vector<uint8_t> input;
     std::vector<uint8_t> packed;
-    std::vector<int64_t> outcome;  // SlicePacker::Pack's answer for each slice
+    std::vector<Slice> slices;
 };
 
 // One call of Compress, step by step. Every step tells the user what went
@@ -169,7 +180,7 @@ private:
     }
 
     // Reads exactly the bytes the size promised; the last slice is filled up
-    // with zeros, which the checksum does not see.
+    // with zeros, which its checksum does not see.
     bool ReadSlices(SliceBatch& batch, uint64_t first) {
         batch.first = first;
         batch.count = static_cast<size_t>(std::min<uint64_t>(batch.capacity(), layout_.sliceCount - first));
@@ -180,7 +191,7 @@ private:
             if (environment_.files.Read(source_->fd(), destination, wanted) != static_cast<int64_t>(wanted))
                 return Fail(MessageId::ReadFailed, path_);
             std::fill(destination + wanted, destination + layout_.sliceSize, uint8_t{0});
-            checksum_ = adler32(checksum_, destination, static_cast<uInt>(wanted));
+            batch.slices[slice].length = wanted;
         }
         return true;
     }
@@ -208,14 +219,15 @@ private:
     }
 
     bool SpoolSlice(SliceBatch& batch, size_t slice) {
-        const int64_t outcome = batch.outcome[slice];
-        if (outcome == SlicePacker::kFailed) return Fail(MessageId::CompressionFailed);
-        const bool stored = outcome == SlicePacker::kStore;
+        const SliceBatch::Slice& packed = batch.slices[slice];
+        if (packed.outcome == SlicePacker::kFailed) return Fail(MessageId::CompressionFailed);
+        const bool stored = packed.outcome == SlicePacker::kStore;
         const uint8_t* bytes = stored ? batch.Input(slice).data() : batch.Packed(slice);
-        const size_t length = stored ? layout_.sliceSize : static_cast<size_t>(outcome);
+        const size_t length = stored ? layout_.sliceSize : static_cast<size_t>(packed.outcome);
         if (!environment_.files.Write(spool_->file().fd(), bytes, length))
             return Fail(MessageId::CannotWriteCompressed, output_);
         spooled_ += length;
+        checksum_ = adler32_combine(checksum_, packed.checksum, static_cast<z_off_t>(packed.length));
         return true;
     }
 
