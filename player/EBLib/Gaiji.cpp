@@ -39,22 +39,26 @@ uint32_t Get32LittleEndian(const uint8_t* p) {
     return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
 
-// Scales 16 rows to `size`: a counter advances by size * 100 / 16 a source
-// row; each source row is OR-ed into the row being built, which is written
-// out every time the counter passes 100 (several times when enlarging).
-std::vector<uint16_t> ScaleRows(const std::array<uint16_t, kFontRows>& source, int size) {
-    std::vector<uint16_t> rows(static_cast<size_t>(size), 0);
-    const int step = size * 100 / kFontRows;
+// Scales 16 rows to `size`: a counter advances by `size` a source row; each
+// source row is OR-ed into the row being built, which is written out every
+// time the counter passes 16 (several times when enlarging). Counting in
+// sixteenths keeps every size exact: a counter in hundredths, advanced by
+// size * 100 / 16 rounded down, never reaches the last row at sizes such as
+// 14, and the bottom of every glyph would vanish.
+using ScaledRows = std::array<uint16_t, kLargestGaijiSize>;
+
+ScaledRows ScaleRows(const std::array<uint16_t, kFontRows>& source, int size) {
+    ScaledRows rows{};
     int counter = 0;
-    size_t next = 0;
+    int next = 0;
     uint16_t current = 0;
     for (uint16_t row : source) {
         current |= row;
-        counter += step;
+        counter += size;
         bool written = false;
-        while (counter >= 100 && next < rows.size()) {
-            rows[next++] = current;
-            counter -= 100;
+        while (counter >= kFontRows && next < size) {
+            rows[size_t(next++)] = current;
+            counter -= kFontRows;
             written = true;
         }
         if (written) current = 0;
@@ -76,7 +80,8 @@ int TrailingBlankColumns(uint16_t ink) {
 
 // Appends one glyph record: trimmed to the left edge of its ink, inverted.
 void AppendGlyph(std::vector<uint8_t>& block, const std::array<uint16_t, kFontRows>& source, int size) {
-    const std::vector<uint16_t> rows = ScaleRows(source, size);
+    const ScaledRows scaled = ScaleRows(source, size);
+    const std::span<const uint16_t> rows(scaled.data(), size_t(size));
     uint16_t ink = 0;
     for (uint16_t row : rows) ink |= row;
     int advance = 1;
@@ -157,6 +162,22 @@ GaijiFont ReadFont(BookFile& file, uint32_t position) {
     if (file.Seek(static_cast<int32_t>(position + kBlockSize)) < 0) throw BookDataError();
     file.ReadExactly(font.bitmaps.data(), static_cast<uint32_t>(font.bitmaps.size()));
     return font;
+}
+
+// True when every section of `block` holds glyphs of `size` rows. A cache
+// file written at another display size would otherwise show glyphs of the
+// wrong height until the size changed again.
+bool BlockHasSize(std::span<const uint8_t> block, int size) {
+    size_t at = 0;
+    while (at + kSectionHeaderSize <= block.size()) {
+        const uint8_t* header = block.data() + at;
+        const size_t count = size_t{header[2]} << 8 | header[3];
+        if (count == 0) return true;
+        const bool dot = (header[0] << 8 | header[1]) == kDotCode;
+        if (header[4] != (dot ? size_t(size) + kGlyphHeaderSize : GlyphRecordSize(size))) return false;
+        at += kSectionHeaderSize + count * header[4];
+    }
+    return false;
 }
 
 }  // namespace
@@ -252,7 +273,9 @@ Status GaijiCache::ReadGaijiCacheFile(const std::filesystem::path& path) {
             const uint32_t length = Get32LittleEndian(bytes.data() + at);
             at += 4;
             if (length > bytes.size() - at) break;
-            slots_.emplace_back(bytes.begin() + long(at), bytes.begin() + long(at + length));
+            const std::span<const uint8_t> block(bytes.data() + at, length);
+            slots_.emplace_back();
+            if (BlockHasSize(block, gaijiSize_)) slots_.back().assign(block.begin(), block.end());
             at += length;
         }
     }

@@ -88,6 +88,8 @@ TEST(GaijiBlock, RowsAreScaledByTheCounterRule) {
     const Case cases[] = {
         {16, {{0}, {1}, {2}, {3}, {4}, {5}, {6}, {7}, {8}, {9}, {10}, {11}, {12}, {13}, {14}, {15}}},
         {8, {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {8, 9}, {10, 11}, {12, 13}, {14, 15}}},
+        // Sizes that are not a multiple of 4 keep the bottom rows too.
+        {14, {{0, 1}, {2}, {3}, {4}, {5}, {6}, {7}, {8, 9}, {10}, {11}, {12}, {13}, {14}, {15}}},
         {24, {{0}, {1}, {1}, {2}, {3}, {3}, {4}, {5}, {5}, {6}, {7}, {7},
               {8}, {9}, {9}, {10}, {11}, {11}, {12}, {13}, {13}, {14}, {15}, {15}}},
     };
@@ -287,6 +289,16 @@ TEST_F(GaijiBooks, CacheFileHoldsEverySlotAndIsWrittenOnlyWhenChanged) {
     EXPECT_EQ(other.gaiji.WriteGaijiCacheFile(file), eb::Status::Ok);
     EXPECT_FALSE(fs::exists(file));
     EXPECT_EQ(other.gaiji.ReadGaijiCacheFile(dir / "missing.dat"), eb::Status::CannotOpen);
+
+    // Blocks made at another display size are left to be built again.
+    ASSERT_EQ(cache().ReadGaijiCacheFile(dir / "gaijicache.dat"), eb::Status::CannotOpen);
+    ebtest::WriteBytes(file, bytes);
+    eb::BookContext resized(otherNotifier);
+    resized.gaiji.SetSizes(24, 12);
+    ASSERT_EQ(resized.gaiji.ReadGaijiCacheFile(file), eb::Status::Ok);
+    EXPECT_EQ(resized.gaiji.slotCount(), 4);
+    EXPECT_FALSE(resized.gaiji.FindGaijiBlock(1));
+    EXPECT_FALSE(resized.gaiji.FindGaijiBlock(3));
 }
 
 TEST_F(GaijiBooks, CacheFileOfFiveSubbooksWithTwoLoaded) {
@@ -313,15 +325,21 @@ TEST_F(GaijiBooks, CacheFileOfFiveSubbooksWithTwoLoaded) {
 }
 
 TEST_F(GaijiBooks, DamagedCacheFileKeepsTheSlotsBeforeTheDamage) {
+    const eb::GaijiFont fonts[] = {Font(wide_)};
+    const std::vector<uint8_t> block = eb::BuildGaijiBlock(fonts, 16, false);
     std::vector<uint8_t> bytes = {'2', '0', '0', '3', '.', '0', '3', '.', '2', '0', 200, 0, 0, 0};
-    bytes.insert(bytes.end(), {3, 0, 0, 0, 7, 7, 7});          // slot 0
-    bytes.insert(bytes.end(), {0, 0, 0, 0});                   // slot 1: empty
-    bytes.insert(bytes.end(), {0xFF, 0xFF, 0xFF, 0x7F, 1, 2});  // slot 2: runs past the end
+    bytes.insert(bytes.end(), {uint8_t(block.size()), uint8_t(block.size() >> 8), 0, 0});  // slot 0
+    bytes.insert(bytes.end(), block.begin(), block.end());
+    bytes.insert(bytes.end(), {0, 0, 0, 0});                    // slot 1: empty
+    bytes.insert(bytes.end(), {3, 0, 0, 0, 7, 7, 7});           // slot 2: no block at all
+    bytes.insert(bytes.end(), {0xFF, 0xFF, 0xFF, 0x7F, 1, 2});  // slot 3: runs past the end
     ebtest::WriteBytes(dir / "gaijicache.dat", bytes);
     ASSERT_EQ(cache().ReadGaijiCacheFile(dir / "gaijicache.dat"), eb::Status::Ok);
-    EXPECT_EQ(cache().slotCount(), 2);
-    EXPECT_EQ(*cache().FindGaijiBlock(0), (std::vector<uint8_t>{7, 7, 7}));
+    EXPECT_EQ(cache().slotCount(), 3);
+    ASSERT_TRUE(cache().FindGaijiBlock(0));
+    EXPECT_EQ(*cache().FindGaijiBlock(0), block);
     EXPECT_FALSE(cache().FindGaijiBlock(1));
+    EXPECT_FALSE(cache().FindGaijiBlock(2));
 }
 
 TEST_F(GaijiBooks, SizeChangeRebuildsLoadedBlocksAndGroupsLoadEveryMember) {
