@@ -276,6 +276,7 @@ void LoadOptions(const SettingsFiles& files) {
     ini.Load(files.directory / kOptionsFileName);  // a missing file leaves every default
     ReadOptions(ini, files.books, files.settings);
     const OptionValues& options = files.settings.options;
+    // The size first: the cache file's blocks are kept only when built at it.
     SetGaijiSize(files.books, options.displayFontSize);
     if (options.fontCache) files.books.gaiji.ReadGaijiCacheFile(files.directory / kGaijiCacheFileName);
 }

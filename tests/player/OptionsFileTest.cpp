@@ -7,6 +7,7 @@
 
 #include "BookmarkTree.h"
 #include "BookmarksFile.h"
+#include "Gaiji.h"
 #include "OptionsFile.h"
 #include "SettingsTestSupport.h"
 #include "TestSupport.h"
@@ -387,9 +388,13 @@ TEST_F(OptionsFileTest, WithoutABookmarkTreeNoBookmarksFileIsWritten) {
     EXPECT_FALSE(std::filesystem::exists(dir / "bookmarks.ini"));
 }
 
+// The cache keeps only blocks of the current glyph size, so a block built
+// for the font size of the file is found only when the size is set before
+// the cache file is read.
 TEST_F(OptionsFileTest, TheGaijiCacheFileFollowsFontCache) {
+    const std::vector<uint8_t> block = eb::BuildGaijiBlock({}, 20, false);
     eb::GaijiCache cached;
-    cached.Store(1, {1, 2, 3});
+    cached.Store(1, block);
     ASSERT_EQ(cached.WriteGaijiCacheFile(dir / "gaijicache.dat"), Status::Ok);
 
     for (const bool fontCache : {true, false}) {
@@ -401,8 +406,10 @@ TEST_F(OptionsFileTest, TheGaijiCacheFileFollowsFontCache) {
         EXPECT_EQ(caseBooks.gaiji.gaijiSize(), 20);
         EXPECT_EQ(caseBooks.gaiji.halfWidthGaijiSize(), 10);
         EXPECT_EQ(caseBooks.gaiji.slotCount(), fontCache ? 2 : 0);
-        if (fontCache) {
-            EXPECT_EQ(*caseBooks.gaiji.FindGaijiBlock(1), (std::vector<uint8_t>{1, 2, 3}));
+        const std::vector<uint8_t>* loaded = caseBooks.gaiji.FindGaijiBlock(1);
+        ASSERT_EQ(loaded != nullptr, fontCache);
+        if (loaded) {
+            EXPECT_EQ(*loaded, block);
         }
     }
 }
