@@ -169,7 +169,8 @@ void MemchrScan(benchmark::State& state) {
 }
 
 // The usual table, then each decoding mode divided by the memchr scan of the
-// same run. With repetitions the fastest run of each counts.
+// same run, in real and in CPU time. With repetitions the fastest run of each
+// counts, the one least disturbed by whatever else the machine was doing.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -177,27 +178,34 @@ public:
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
             const std::string name = run.benchmark_name().substr(0, run.benchmark_name().find('/'));
-            const double time = run.GetAdjustedRealTime();
-            fastest_[name] = fastest_.count(name) ? std::min(fastest_[name], time) : time;
+            Keep(real_, name, run.GetAdjustedRealTime());
+            Keep(cpu_, name, run.GetAdjustedCPUTime());
         }
     }
 
     void Finalize() override {
         ConsoleReporter::Finalize();
-        const auto floor = fastest_.find("MemchrScan");
-        if (floor == fastest_.end()) return;
+        if (!real_.count("MemchrScan")) return;
         const double megabytes = (SampleBook::Get().end() - SampleBook::Get().start()) / 1e6;
-        std::printf("\n%zu entries, %.1f MB of text\n", SampleBook::Get().entries(), megabytes);
-        std::printf("%-12s %10s %10s %8s %6s\n", "walk", "ms", "MB/s", "ratio", "goal");
-        for (const auto& [name, time] : fastest_) {
-            const double ms = time;  // the benchmarks report in milliseconds
-            std::printf("%-12s %10.2f %10.1f %8.2f %6s\n", name.c_str(), ms, megabytes / (ms / 1000),
-                        time / floor->second, name == "KeyMode" ? "4.0" : "");
+        std::printf("\n%zu entries, %.1f MB of text; times in ms, the fastest run of each\n", SampleBook::Get().entries(),
+                    megabytes);
+        std::printf("%-12s %9s %9s %9s %11s %10s %6s\n", "walk", "real", "cpu", "MB/s", "ratio real", "ratio cpu",
+                    "goal");
+        for (const auto& [name, real] : real_) {
+            const double cpu = cpu_[name];
+            std::printf("%-12s %9.2f %9.2f %9.1f %11.2f %10.2f %6s\n", name.c_str(), real, cpu,
+                        megabytes / (real / 1000), real / real_["MemchrScan"], cpu / cpu_["MemchrScan"],
+                        name == "KeyMode" ? "4.0" : "");
         }
     }
 
 private:
-    std::map<std::string, double> fastest_;
+    static void Keep(std::map<std::string, double>& fastest, const std::string& name, double time) {
+        fastest[name] = fastest.count(name) ? std::min(fastest[name], time) : time;
+    }
+
+    std::map<std::string, double> real_;
+    std::map<std::string, double> cpu_;
 };
 
 }  // namespace

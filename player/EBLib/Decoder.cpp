@@ -84,9 +84,10 @@ enum class CodeClass : uint8_t { Special, Ignored, Attribute };
 struct CodeTable {
     CodeClass kind[256]{};
     AttributeCode attribute[256]{};
-    // Codes without arguments that only change how text looks: a key, which
-    // has no looks, passes over them without stopping its run.
-    bool passedInKeys[256]{};
+    // Codes that only change how text looks, or what records say: a key,
+    // which has neither, passes over them and their argument bytes without
+    // stopping its run. -1: the code must be acted on.
+    int8_t keyPassBytes[256]{};
 };
 constexpr CodeTable MakeCodeTable() {
     CodeTable table;
@@ -98,8 +99,10 @@ constexpr CodeTable MakeCodeTable() {
     }
     // Codes of the attribute range that do something else.
     for (const uint8_t code : {0x14, 0x15, 0x1C, 0x23, 0x24}) table.kind[code] = CodeClass::Special;
-    for (unsigned code = 0; code < 256; ++code) table.passedInKeys[code] = table.kind[code] != CodeClass::Special;
-    table.passedInKeys[0x04] = table.passedInKeys[0x05] = true;  // half-width spans
+    for (unsigned code = 0; code < 256; ++code) table.keyPassBytes[code] = table.kind[code] == CodeClass::Special ? -1 : 0;
+    table.keyPassBytes[0x04] = table.keyPassBytes[0x05] = 0;  // half-width spans
+    for (const uint8_t code : {0x41, 0xA2, 0xE0}) table.keyPassBytes[code] = 2;  // keyword start, colour, emphasis
+    table.keyPassBytes[0x62] = table.keyPassBytes[0x63] = 6;                       // reference ends
     return table;
 }
 constexpr CodeTable kCodeTable = MakeCodeTable();
@@ -132,6 +135,39 @@ struct Lookahead {
     uint16_t argument = 0;
 };
 
+// The most bytes the entry-boundary rule reads ahead: a code and argument,
+// a 【, and a code and argument.
+constexpr size_t kLookaheadBytes = 10;
+
+uint16_t UnitAt(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] << 8 | bytes[1]); }
+
+// The code at `at` of `bytes`, moving `at` past it; End when the bytes end
+// first. Text is 16-bit units, or single bytes in a Latin book, where 1-30
+// start a two-byte gaiji; 0x1F and one byte are a control code in both.
+Code ParseCode(const uint8_t* bytes, size_t size, size_t& at, bool latin) {
+    if (at >= size) return kEndOfFile;
+    const uint8_t lead = bytes[at];
+    if (latin && lead != kControlLead && (lead == 0 || lead > kLatinLastGaijiLead)) {
+        ++at;
+        return Code(Code::Character, lead);
+    }
+    if (at + 2 > size) return kEndOfFile;
+    const uint16_t unit = UnitAt(bytes + at);
+    at += 2;
+    if (lead == kControlLead) return Code(Code::Control, unit & 0xFF);
+    return Code(latin ? Code::LatinGaiji : Code::Character, unit);
+}
+
+Lookahead ParseLookahead(const uint8_t* bytes, size_t size, size_t& at, bool latin) {
+    Lookahead item{ParseCode(bytes, size, at, latin), 0};
+    if (item.code.IsControl(0x09) || item.code.IsControl(0x41) || item.code.IsControl(0x4C)) {
+        if (at + 2 > size) return {};
+        item.argument = UnitAt(bytes + at);
+        at += 2;
+    }
+    return item;
+}
+
 class TextDecoder {
 public:
     TextDecoder(const DecoderSources& sources, const DecodeSettings& settings, DisplayList* list, std::string* key)
@@ -144,7 +180,6 @@ private:
     // Reading.
     bool AtStop() const;
     Code NextCode();
-    Lookahead NextLookahead();
     void Jump(uint32_t position, bool remember);
 
     // Characters.
@@ -276,50 +311,15 @@ bool TextDecoder::AtStop() const {
     return settings_.stopPosition >= 0 && cursor_.Position() >= static_cast<uint32_t>(settings_.stopPosition);
 }
 
-// The next code, or nothing at a clean end of the file. A code cut off by the
-// end of the file is a read error.
-inline Code TextDecoder::NextCode() {
-    if (!settings_.latin) {
-        if (cursor_.Available() < 2 && !cursor_.Request(1)) return kEndOfFile;
-        const uint16_t unit = cursor_.Unit();
-        if (unit >> 8 == kControlLead) return Code{Code::Control, static_cast<uint16_t>(unit & 0xFF)};
-        return Code{Code::Character, unit};
-    }
-    if (!cursor_.Request(1)) return kEndOfFile;
-    const uint8_t byte = cursor_.Byte();
-    if (byte == kControlLead) return Code{Code::Control, cursor_.Byte()};
-    if (byte >= 1 && byte <= kLatinLastGaijiLead) {
-        return Code{Code::LatinGaiji, static_cast<uint16_t>(byte << 8 | cursor_.Byte())};
-    }
-    return Code{Code::Character, byte};
-}
-
-// Reads one code for the entry-boundary rule, with the argument of the codes
-// that rule looks at. Nothing when the file ends.
-Lookahead TextDecoder::NextLookahead() {
-    Lookahead item;
-    // 16-bit text with a unit and its possible argument in the window: read
-    // them in place.
-    if (!settings_.latin && cursor_.Request(4)) {
-        const uint8_t* units = cursor_.Data();
-        const uint16_t unit = static_cast<uint16_t>(units[0] << 8 | units[1]);
-        item.code = unit >> 8 == kControlLead ? Code(Code::Control, unit & 0xFF) : Code(Code::Character, unit);
-        cursor_.Advance(2);
-        if (item.code.IsControl(0x09) || item.code.IsControl(0x41) || item.code.IsControl(0x4C)) {
-            item.argument = static_cast<uint16_t>(units[2] << 8 | units[3]);
-            cursor_.Advance(2);
-        }
-        return item;
-    }
-    try {
-        item.code = NextCode();
-        if (item.code.IsControl(0x09) || item.code.IsControl(0x41) || item.code.IsControl(0x4C)) {
-            item.argument = cursor_.Unit();
-        }
-    } catch (const BookDataError&) {
-        item.code = kEndOfFile;
-    }
-    return item;
+// The next code; End at a clean end of the file. A code cut off by the end
+// of the file is a read error.
+Code TextDecoder::NextCode() {
+    cursor_.Request(2);  // no code takes more
+    size_t used = 0;
+    const Code code = ParseCode(cursor_.Data(), cursor_.Available(), used, settings_.latin);
+    if (code.IsEnd() && cursor_.Available() > 0) throw BookDataError();
+    cursor_.Advance(used);
+    return code;
 }
 
 void TextDecoder::Jump(uint32_t position, bool remember) {
@@ -365,8 +365,10 @@ size_t TextDecoder::KeyRun(const uint8_t* bytes, size_t count) {
     char* out = key_->data() + keyLength_;
     for (; i + 2 <= count; i += 2) {
         if (bytes[i] == kControlLead) {
-            if (kCodeTable.passedInKeys[bytes[i + 1]]) continue;
-            break;
+            const int pass = kCodeTable.keyPassBytes[bytes[i + 1]];
+            if (pass < 0 || i + 2 + static_cast<size_t>(pass) > count) break;
+            i += static_cast<size_t>(pass);
+            continue;
         }
         const uint16_t code = static_cast<uint16_t>(bytes[i] << 8 | bytes[i + 1]);
         const bool kept = code - (kIdeographicSpace + 1u) <= unsigned{kLastJis - kIdeographicSpace - 1};
@@ -632,14 +634,16 @@ void TextDecoder::LineBreak() {
 // deeper than the first of this decoding, or by 0x1F4C with such a level.
 bool TextDecoder::EndsEntry() {
     if (attributes_ & kGraphicBlock) return false;
-    const uint32_t start = cursor_.Position();
-    const Lookahead a = NextLookahead();
-    Lookahead b = NextLookahead();
+    cursor_.Request(kLookaheadBytes);
+    const uint8_t* bytes = cursor_.Data();
+    const size_t size = std::min(cursor_.Available(), kLookaheadBytes);
+    size_t at = 0;
+    const Lookahead a = ParseLookahead(bytes, size, at, settings_.latin);
+    Lookahead b = ParseLookahead(bytes, size, at, settings_.latin);
     if (b.code.IsCharacter(kOpeningLenticular)) {
-        const Lookahead keyword = NextLookahead();
+        const Lookahead keyword = ParseLookahead(bytes, size, at, settings_.latin);
         if (keyword.code.IsControl(0x41)) b = keyword;
     }
-    cursor_.Seek(start);
 
     auto shallowIndent = [&](const Lookahead& item) {
         return item.code.IsControl(0x09) && (item.argument & AttrIndentLevel) <= baseIndent_;

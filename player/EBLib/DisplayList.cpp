@@ -2,53 +2,6 @@
 
 namespace eb {
 
-size_t RecordBytes(RecordType type) {
-    switch (type) {
-        case RecordType::SetAttributes: return 14;
-        case RecordType::GaijiChar:
-        case RecordType::ReferenceStart:
-        case RecordType::BmpImage:
-        case RecordType::SetColor:
-        case RecordType::RepeatStart: return 10;
-        case RecordType::ImageArea: return 28;
-        case RecordType::PcmSoundStart:
-        case RecordType::MonoImage: return 18;
-        case RecordType::XaSoundStart: return 14;
-        case RecordType::JpegImage: return 22;
-        case RecordType::ColorSwatch: return 12;
-        default: return kRecordHeaderBytes;
-    }
-}
-
-size_t AppendRecord(DisplayList& list, RecordType type) {
-    const size_t at = list.size();
-    const size_t bytes = RecordBytes(type);
-    list.resize(at + bytes / 2, 0);
-    list[at] = kRecordEscape;
-    list[at + 1] = static_cast<uint16_t>(type);
-    list[at + 2] = static_cast<uint16_t>(bytes);
-    return at;
-}
-
-void PutField16(DisplayList& list, size_t record, size_t byteOffset, uint16_t value) {
-    list[record + byteOffset / 2] = value;
-}
-
-void PutField32(DisplayList& list, size_t record, size_t byteOffset, uint32_t value) {
-    PutField16(list, record, byteOffset, static_cast<uint16_t>(value >> 16));
-    PutField16(list, record, byteOffset + 2, static_cast<uint16_t>(value));
-}
-
-void PutFieldByte(DisplayList& list, size_t record, size_t byteOffset, uint8_t value) {
-    reinterpret_cast<uint8_t*>(list.data() + record)[byteOffset] = value;
-}
-
-void AppendSetAttributes(DisplayList& list, uint32_t mask, uint32_t values) {
-    const size_t record = AppendRecord(list, RecordType::SetAttributes);
-    PutField32(list, record, 6, mask);
-    PutField32(list, record, 10, values);
-}
-
 std::u16string DisplayItem::Text() const {
     if (!IsText()) return {};
     return std::u16string((*list_).begin() + static_cast<std::ptrdiff_t>(begin_),

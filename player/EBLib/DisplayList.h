@@ -44,7 +44,23 @@ enum class RecordType : uint16_t {
 
 // The whole size of a record of `type` in bytes; 6 for codes outside the
 // table, which the renderer steps over as bare records.
-size_t RecordBytes(RecordType type);
+constexpr size_t RecordBytes(RecordType type) {
+    switch (type) {
+        case RecordType::SetAttributes: return 14;
+        case RecordType::GaijiChar:
+        case RecordType::ReferenceStart:
+        case RecordType::BmpImage:
+        case RecordType::SetColor:
+        case RecordType::RepeatStart: return 10;
+        case RecordType::ImageArea: return 28;
+        case RecordType::PcmSoundStart:
+        case RecordType::MonoImage: return 18;
+        case RecordType::XaSoundStart: return 14;
+        case RecordType::JpegImage: return 22;
+        case RecordType::ColorSwatch: return 12;
+        default: return kRecordHeaderBytes;
+    }
+}
 
 // Attribute word bits, as SetAttributes records change them.
 inline constexpr uint32_t AttrIndentLevel = 0x0000000F;
@@ -72,13 +88,37 @@ enum LinkKind : uint32_t {
 };
 
 // Appends a record of `type` with zeroed fields; returns the index of its
-// first unit, by which the Put functions fill it in.
-size_t AppendRecord(DisplayList& list, RecordType type);
-void PutField16(DisplayList& list, size_t record, size_t byteOffset, uint16_t value);
-void PutField32(DisplayList& list, size_t record, size_t byteOffset, uint32_t value);
+// first unit, by which the Put functions fill it in. (Written here to be
+// inlined: the decoder writes records every few characters.)
+inline size_t AppendRecord(DisplayList& list, RecordType type) {
+    const size_t at = list.size();
+    const size_t bytes = RecordBytes(type);
+    list.push_back(kRecordEscape);
+    list.push_back(static_cast<uint16_t>(type));
+    list.push_back(static_cast<uint16_t>(bytes));
+    for (size_t unit = kRecordHeaderBytes / 2; unit < bytes / 2; ++unit) list.push_back(0);
+    return at;
+}
+
+inline void PutField16(DisplayList& list, size_t record, size_t byteOffset, uint16_t value) {
+    list[record + byteOffset / 2] = value;
+}
+
+inline void PutField32(DisplayList& list, size_t record, size_t byteOffset, uint32_t value) {
+    PutField16(list, record, byteOffset, static_cast<uint16_t>(value >> 16));
+    PutField16(list, record, byteOffset + 2, static_cast<uint16_t>(value));
+}
+
 // Byte fields lie in memory order inside the units, as the renderer reads them.
-void PutFieldByte(DisplayList& list, size_t record, size_t byteOffset, uint8_t value);
-void AppendSetAttributes(DisplayList& list, uint32_t mask, uint32_t values);
+inline void PutFieldByte(DisplayList& list, size_t record, size_t byteOffset, uint8_t value) {
+    reinterpret_cast<uint8_t*>(list.data() + record)[byteOffset] = value;
+}
+
+inline void AppendSetAttributes(DisplayList& list, uint32_t mask, uint32_t values) {
+    const size_t record = AppendRecord(list, RecordType::SetAttributes);
+    PutField32(list, record, 6, mask);
+    PutField32(list, record, 10, values);
+}
 
 // One item of a finished list: a maximal run of text or one record.
 class DisplayItem {
