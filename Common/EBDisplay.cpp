@@ -1,0 +1,475 @@
+#include "EBDisplay.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <QFontMetrics>
+
+#include "InlineImages.h"
+
+namespace eb {
+namespace {
+
+constexpr uint32_t kFontBits = AttrBold | AttrItalic | AttrSubscript | AttrSuperscript | AttrNarrow | AttrUnderline;
+constexpr QRgb kWhite = 0xFFFFFFFF;
+constexpr QRgb kBlue = 0xFF0000FF;
+constexpr int kSwatchSide = 64;
+constexpr const char* kNavigationMissingText = "参照先の表示はまだできません";
+constexpr const char* kSoundMissingText = "音声の再生はまだできません";
+
+QRgb FromColour(uint32_t rrggbb) { return 0xFF000000 | (rrggbb & 0xFFFFFF); }
+
+// The number of leading characters of `text` that fit in `width` pixels,
+// never splitting a surrogate pair.
+int FitCount(const QFontMetrics& metrics, QStringView text, int width) {
+    if (width <= 0) return 0;
+    int low = 0;
+    int high = static_cast<int>(std::min<qsizetype>(text.size(), qsizetype{width} + 1));
+    while (low < high) {
+        const int middle = (low + high + 1) / 2;
+        if (metrics.horizontalAdvance(text.left(middle).toString()) <= width) low = middle;
+        else high = middle - 1;
+    }
+    if (low > 0 && low < text.size() && text[low - 1].isHighSurrogate()) --low;
+    return low;
+}
+
+
+
+QImage GlyphImage(const GaijiGlyph& glyph) {
+    QImage image(glyph.advance, glyph.height, QImage::Format_Mono);
+    if (image.isNull() || glyph.bytesPerRow * 8 < glyph.advance) return {};
+    for (int y = 0; y < glyph.height; ++y)
+        std::memcpy(image.scanLine(y), glyph.rows.data() + size_t(y) * glyph.bytesPerRow,
+                    std::min<size_t>(glyph.bytesPerRow, size_t(image.bytesPerLine())));
+    image.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    return image;
+}
+
+
+}  // namespace
+
+// The layout pass over one entry: places every item, breaks lines, opens and
+// closes hot regions and runs repeat groups.
+class EBDisplay::Layout {
+public:
+    Layout(EBDisplay& display, std::shared_ptr<const DisplayList> entry, uint32_t position, uint32_t end)
+        : d_(display), s_(display.settings_), entry_(std::move(entry)), units_(*entry_) {
+        right_ = std::max(0, display.RightLimit());
+        const QFontMetrics plain(display.MakeFont(0));
+        base_ = plain.height();
+        allowance_ = base_ / 3;
+        top_ = display.contentHeight_;
+        if (!display.lines_.empty()) {
+            attributes_ = display.endAttributes_;
+            colour_ = display.endColour_;
+        }
+        textColour_ = FromColour(colour_);
+        indent_ = int(attributes_ & AttrIndentLevel) * s_.indentSpace;
+        StartLine(0);
+        line_.entry = entry_;
+        line_.entryPosition = position;
+        line_.entryEnd = end;
+    }
+
+    void Run() {
+        size_t at = 0;
+        while (!stopped_ && at < units_.size() && units_[at] != 0) {
+            if (units_[at] != kRecordEscape) {
+                at = PlaceText(at);
+                continue;
+            }
+            if (at + 1 >= units_.size()) break;
+            const size_t next = at + RecordBytes(static_cast<RecordType>(units_[at + 1])) / 2;
+            if (next > units_.size()) break;
+            at = PlaceRecord(DisplayItem(*entry_, at, next));
+        }
+        if (!stopped_ && at != line_.beginUnit) EndLine(at);
+        CloseRegion();
+        d_.endAttributes_ = attributes_;
+        d_.endColour_ = colour_;
+    }
+
+private:
+    struct Repeat {
+        size_t body;  // first unit after the RepeatStart item
+        int count;
+        int passes = 0;
+        int startX;
+        int passWidth = 0;
+    };
+
+    const QFontMetrics& Metrics() {
+        const uint32_t key = attributes_ & kFontBits;
+        auto found = metrics_.find(key);
+        if (found == metrics_.end()) found = metrics_.emplace(key, QFontMetrics(d_.MakeFont(key))).first;
+        return found->second;
+    }
+
+    int LineStartX() const { return indent_; }
+    bool LineEmpty() const { return line_.pieces.empty() && penX_ == LineStartX(); }
+
+    void StartLine(size_t unit) {
+        line_ = LineRecord{};
+        line_.entry = entry_;
+        line_.beginUnit = unit;
+        line_.top = top_;
+        line_.attributes = attributes_;
+        line_.colour = colour_;
+        line_.entryPosition = kFurtherLine;
+        line_.entryEnd = kFurtherLine;
+        penX_ = LineStartX();
+        tallest_ = 0;
+        lineStartPasses_ = passesRun_;
+    }
+
+    void EndLine(size_t nextUnit) {
+        line_.endUnit = nextUnit;
+        line_.height = std::max(tallest_, base_) + s_.lineSpace;
+        line_.width = penX_;
+        d_.widestLine_ = std::max(d_.widestLine_, std::max(0, penX_ - 1));
+        if ((attributes_ & AttrInLink) && openRegion_ >= 0) {
+            continuation_ = d_.regions_[size_t(openRegion_)];
+            CloseRegion();
+            d_.regions_.back().flags |= HotRegion::kContinuedNext;
+        }
+        // A line that ends where it began means the window is too narrow for
+        // any progress: the entry ends there.
+        if (nextUnit == line_.beginUnit && passesRun_ == lineStartPasses_) stopped_ = true;
+        top_ += line_.height;
+        d_.contentHeight_ = top_;
+        d_.lines_.push_back(std::move(line_));
+        StartLine(nextUnit);
+    }
+
+    // Ends the line first when an item of `width` would pass the right limit.
+    void Fit(int width, size_t unit) {
+        if (width != 0 && penX_ + width > right_) EndLine(unit);
+    }
+
+    void OpenRegion() {
+        if (!pendingLink_ && !continuation_) return;
+        HotRegion region = continuation_ ? *continuation_ : HotRegion{};
+        region.left = penX_;
+        region.top = top_ + s_.lineSpace;
+        region.flags = continuation_ ? HotRegion::kContinuesPrevious : 0;
+        if (pendingLink_) {
+            region.kind = static_cast<uint16_t>(attributes_ & AttrLinkKind);
+            region.entry = entry_;
+            region.item = *pendingLink_;
+        }
+        pendingLink_.reset();
+        continuation_.reset();
+        d_.regions_.push_back(region);
+        openRegion_ = int(d_.regions_.size()) - 1;
+        regionTallest_ = 0;
+    }
+
+    void CloseRegion() {
+        if (openRegion_ < 0) return;
+        HotRegion& region = d_.regions_[size_t(openRegion_)];
+        region.right = penX_;
+        region.bottom = region.top + regionTallest_;
+        openRegion_ = -1;
+    }
+
+    // Places a piece at the pen; the caller has applied the line-fit rule.
+    Piece& Place(Piece::Kind kind, int width, int height) {
+        OpenRegion();
+        Piece piece;
+        piece.kind = kind;
+        piece.x = penX_;
+        piece.width = width;
+        piece.height = height;
+        piece.attributes = attributes_;
+        piece.textColour = textColour_;
+        piece.backColour = backColour_;
+        tallest_ = std::max(tallest_, height);
+        regionTallest_ = std::max(regionTallest_, height);
+        penX_ += width;
+        line_.pieces.push_back(std::move(piece));
+        return line_.pieces.back();
+    }
+
+    size_t PlaceText(size_t at) {
+        size_t runEnd = at;
+        while (runEnd < units_.size() && units_[runEnd] != 0 && units_[runEnd] != kRecordEscape) ++runEnd;
+        while (at < runEnd && !stopped_) {
+            const QStringView rest(reinterpret_cast<const char16_t*>(units_.data() + at), qsizetype(runEnd - at));
+            const int italic = (attributes_ & AttrItalic) ? allowance_ : 0;
+            const QFontMetrics& metrics = Metrics();
+            const int count = FitCount(metrics, rest, std::max(0, right_ - penX_ - italic));
+            if (count == 0) {
+                // Nothing fits: try again on a fresh line; a character wider
+                // than a whole line ends the entry (no progress).
+                EndLine(at);
+                continue;
+            }
+            const QString text = rest.left(count).toString();
+            Piece& piece = Place(Piece::Kind::Text, metrics.horizontalAdvance(text), metrics.height());
+            piece.text = text;
+            at += size_t(count);
+        }
+        return stopped_ ? runEnd : at;
+    }
+
+    int Scale(int width) const {
+        if (!s_.inlineImageAdjust || width <= 0) return 100;
+        return std::clamp(int(int64_t{right_ - penX_} * 100 / width), 0, 100);
+    }
+
+    // Places an image or glyph scaled by the adjust rule. A picture shrunk to
+    // nothing on a line that has room elsewhere moves to the next line.
+    Piece& PlaceImage(Piece::Kind kind, int width, int height, std::shared_ptr<const QImage> image, size_t unit) {
+        int scale = Scale(width);
+        if (width > 0 && width * scale / 100 == 0 && !LineEmpty()) {
+            EndLine(unit);
+            scale = Scale(width);
+        }
+        const int shownWidth = width * scale / 100;
+        const int shownHeight = height * scale / 100;
+        Fit(shownWidth, unit);
+        const int textHeight = Metrics().height();
+        Piece& piece = Place(kind, shownWidth, shownHeight);
+        piece.image = std::move(image);
+        piece.scaled = scale < 100;
+        piece.sourceWidth = width;
+        piece.sourceHeight = height;
+        piece.imageTop = piece.scaled ? 0 : (textHeight - s_.fontSize) / 2;
+        lastScale_ = scale;
+        lastImageX_ = piece.x;
+        lastImageY_ = top_ + s_.lineSpace + piece.imageTop;
+        return piece;
+    }
+
+    static std::shared_ptr<const QImage> Shared(QImage image) {
+        if (image.isNull()) return nullptr;
+        return std::make_shared<const QImage>(std::move(image));
+    }
+
+    void PlaceGaiji(const DisplayItem& item) {
+        const std::optional<GaijiGlyph> glyph = d_.findGlyph(item.Field16(6), item.FieldByte(8) == 2);
+        if (!glyph) {
+            Fit(Metrics().maxWidth(), item.begin());
+            Place(Piece::Kind::Gaiji, Metrics().maxWidth(), base_);
+            return;
+        }
+        PlaceImage(Piece::Kind::Gaiji, glyph->advance, glyph->height, Shared(GlyphImage(*glyph)), item.begin());
+    }
+
+    void PlacePicture(const DisplayItem& item) {
+        DecodedImage decoded;
+        Piece::Kind kind = Piece::Kind::Image;
+        const uint32_t offset = item.Field32(6);
+        switch (item.Type()) {
+            case RecordType::MonoImage:
+                kind = Piece::Kind::MonoImage;
+                decoded = d_.DecodeMono(offset, item.Field32(10), item.Field32(14));
+                break;
+            case RecordType::BmpImage: decoded = d_.DecodeGraphic(offset, false); break;
+            case RecordType::JpegImage: decoded = d_.DecodeGraphic(offset, true); break;
+            default:
+                decoded = {MakeColorSwatch(item.FieldByte(6), item.FieldByte(8), item.FieldByte(10)), kSwatchSide,
+                           kSwatchSide};
+        }
+        PlaceImage(kind, decoded.width, decoded.height, Shared(std::move(decoded.image)), item.begin());
+    }
+
+    void SetAttributes(const DisplayItem& item) {
+        const uint32_t mask = item.Field32(6);
+        const uint32_t values = item.Field32(10);
+        const uint32_t old = attributes_;
+        if ((mask & AttrItalic) && (old & AttrItalic) && !(values & AttrItalic) && !LineEmpty()) {
+            Fit(allowance_, item.begin());
+            penX_ += allowance_;
+        }
+        const bool atLineStart = LineEmpty();
+        if (mask & AttrIndent) indent_ = int(values & AttrIndentLevel) * s_.indentSpace;
+        if (atLineStart) penX_ = LineStartX();
+        attributes_ = (old & ~mask) | values;
+        if ((mask & AttrReverse) && ((old ^ attributes_) & AttrReverse)) std::swap(textColour_, backColour_);
+        if (mask & AttrBlue) textColour_ = (attributes_ & AttrBlue) ? kBlue : FromColour(colour_);
+    }
+
+    void SetColor(const DisplayItem& item) {
+        colour_ = item.Field32(6) & 0xFFFFFF;
+        ((attributes_ & AttrReverse) ? backColour_ : textColour_) = FromColour(colour_);
+    }
+
+    void CloseArea() {
+        if (!area_) return;
+        const DisplayItem area(*entry_, *area_, *area_);
+        HotRegion region;
+        region.left = lastImageX_ + area.Field16(6) * lastScale_ / 100;
+        region.top = lastImageY_ + area.Field16(8) * lastScale_ / 100;
+        region.right = region.left + area.Field16(12) * lastScale_ / 100;
+        region.bottom = region.top + area.Field16(10) * lastScale_ / 100;
+        region.kind = static_cast<uint16_t>(attributes_ & AttrLinkKind);
+        region.entry = entry_;
+        region.item = *area_;
+        d_.regions_.push_back(region);
+        if (area.FieldByte(26) != 0 && !line_.pieces.empty()) {
+            Piece icon;
+            icon.kind = Piece::Kind::AreaIcon;
+            icon.x = region.left;
+            icon.width = region.right - region.left;
+            icon.height = region.bottom - region.top;
+            icon.imageTop = region.top - (line_.top + s_.lineSpace);
+            line_.pieces.push_back(icon);
+        }
+        area_.reset();
+    }
+
+    size_t RepeatEnd(size_t next) {
+        if (repeats_.empty()) return next;
+        Repeat& repeat = repeats_.back();
+        ++passesRun_;
+        if (++repeat.passes == 1) repeat.passWidth = std::max(0, penX_ - repeat.startX);
+        bool again = false;
+        if (repeat.count > 0) again = repeat.passes < repeat.count;
+        // A negative count fills the line, leaving room for |count| + 1 passes;
+        // a zero count, or passes that add no width, run once.
+        if (repeat.count < 0)
+            again = repeat.passWidth > 0 && int64_t{right_ - penX_} > int64_t{1 - repeat.count} * repeat.passWidth;
+        if (again) return repeat.body;
+        repeats_.pop_back();
+        return next;
+    }
+
+    size_t PlaceRecord(const DisplayItem& item) {
+        const size_t next = item.end();
+        switch (item.Type()) {
+            case RecordType::LineBreak:
+                Place(Piece::Kind::LineBreak, 0, 0);
+                EndLine(next);
+                break;
+            case RecordType::SetAttributes: SetAttributes(item); break;
+            case RecordType::GaijiChar: PlaceGaiji(item); break;
+            case RecordType::ReferenceStart:
+            case RecordType::PcmSoundStart:
+            case RecordType::XaSoundStart: pendingLink_ = item.begin(); break;
+            case RecordType::LinkEnd:
+            case RecordType::PcmLinkEnd:
+            case RecordType::XaLinkEnd:
+                if (pendingLink_) OpenRegion();
+                continuation_.reset();
+                CloseRegion();
+                break;
+            case RecordType::ImageArea: area_ = item.begin(); break;
+            case RecordType::ImageAreaEnd: CloseArea(); break;
+            case RecordType::BmpImage:
+            case RecordType::MonoImage:
+            case RecordType::JpegImage:
+            case RecordType::ColorSwatch: PlacePicture(item); break;
+            case RecordType::SetColor: SetColor(item); break;
+            case RecordType::RepeatStart:
+                repeats_.push_back({next, static_cast<int16_t>(item.Field16(6)), 0, penX_});
+                break;
+            case RecordType::RepeatEnd: return RepeatEnd(next);
+            default: break;
+        }
+        return next;
+    }
+
+    EBDisplay& d_;
+    const DisplaySettings& s_;
+    std::shared_ptr<const DisplayList> entry_;
+    const DisplayList& units_;
+    std::map<uint32_t, QFontMetrics> metrics_;
+    int right_ = 0;
+    int base_ = 0;
+    int allowance_ = 0;
+    int indent_ = 0;
+    int penX_ = 0;
+    int top_ = 0;
+    int tallest_ = 0;
+    uint32_t attributes_ = 0;
+    uint32_t colour_ = 0;
+    QRgb textColour_ = 0xFF000000;
+    QRgb backColour_ = kWhite;
+    LineRecord line_;
+    bool stopped_ = false;
+    long passesRun_ = 0;
+    long lineStartPasses_ = 0;
+    std::optional<size_t> pendingLink_;
+    std::optional<HotRegion> continuation_;
+    int openRegion_ = -1;
+    int regionTallest_ = 0;
+    std::optional<size_t> area_;
+    int lastScale_ = 100;
+    int lastImageX_ = 0;
+    int lastImageY_ = 0;
+    std::vector<Repeat> repeats_;
+};
+
+EBDisplay::EBDisplay(BookContext& context) : context_(context), book_(context) {
+    showPosition = [this](uint32_t) { context_.notifier.Notify("ｴﾗｰ", kNavigationMissingText, NoticeIcon::Information); };
+    playSound = [this](const DisplayItem&) { context_.notifier.Notify("ｴﾗｰ", kSoundMissingText, NoticeIcon::Information); };
+    findGlyph = [this](uint16_t code, bool wide) { return DefaultGlyph(code, wide); };
+}
+
+EBDisplay::~EBDisplay() = default;
+
+std::optional<GaijiGlyph> EBDisplay::DefaultGlyph(uint16_t code, bool wide) {
+    const int subbook = book_.selectedSubbook();
+    const std::vector<uint8_t>* block = subbook >= 0 ? context_.gaiji.FindGaijiBlock(subbook) : nullptr;
+    if (!block) return std::nullopt;
+    return FindGlyph(*block, code, wide, context_.subbooks.Get(subbook)->isLatin());
+}
+
+DecodedImage EBDisplay::DecodeMono(uint32_t offset, uint32_t width, uint32_t height) {
+    if (book_.selectedSubbook() < 0 || !book_.file().IsOpen()) return {{}, int(std::min<uint32_t>(width, 0x7FFF)),
+                                                                       int(std::min<uint32_t>(height, 0x7FFF))};
+    return DecodeMonoImage(book_.file(), offset, width, height);
+}
+
+DecodedImage EBDisplay::DecodeGraphic(uint32_t offset, bool jpeg) {
+    const int subbook = book_.selectedSubbook();
+    const std::optional<std::string> path = subbook >= 0 ? context_.subbooks.GraphicsFilePath(subbook) : std::nullopt;
+    if (!path) return {};
+    return jpeg ? DecodeJpegImage(*path, offset) : DecodeBmpImage(*path, offset);
+}
+
+QFont EBDisplay::MakeFont(uint32_t attributes) const {
+    QFont font(settings_.fontName);
+    const bool small = attributes & (AttrSubscript | AttrSuperscript);
+    font.setPixelSize(std::max(1, small ? settings_.fontSize * 2 / 3 : settings_.fontSize));
+    font.setWeight((attributes & AttrBold) ? QFont::Bold : QFont::Normal);
+    font.setItalic(attributes & AttrItalic);
+    font.setUnderline(attributes & AttrUnderline);
+    font.setStyleStrategy(settings_.clearTypeFont ? QFont::PreferAntialias : QFont::NoAntialias);
+    if (attributes & AttrNarrow) {
+        const int average = std::max(1, QFontMetrics(font).averageCharWidth());
+        font.setStretch(std::clamp(settings_.fontSize * 4 / 5 * 100 / average, 1, 4000));
+    }
+    return font;
+}
+
+int EBDisplay::ItalicAllowance() const { return QFontMetrics(MakeFont(0)).height() / 3; }
+
+int EBDisplay::RightLimit() const {
+    return window_ ? std::max(0, window_->ClientSize().width() - window_->ScrollBarWidth()) : 0;
+}
+
+void EBDisplay::ClearContent() {
+    lines_.clear();
+    regions_.clear();
+    contentHeight_ = 0;
+    widestLine_ = 0;
+    endAttributes_ = 0;
+    endColour_ = 0;
+    layoutChanged_ = true;
+    selectionStart_ = selectionEnd_ = {-1, -1};
+}
+
+Status EBDisplay::LayoutEntry(DisplayList entry, uint32_t entryPosition, uint32_t entryEnd) {
+    if (!window_) return Status::WindowMissing;
+    if (entry.empty() || entry.back() != 0) entry.push_back(0);
+    fonts_.clear();
+    Layout(*this, std::make_shared<const DisplayList>(std::move(entry)), entryPosition, entryEnd).Run();
+    layoutChanged_ = true;
+    selectionStart_ = selectionEnd_ = {-1, -1};
+    return Status::Ok;
+}
+
+}  // namespace eb

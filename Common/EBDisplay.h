@@ -1,0 +1,196 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QFont>
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+
+#include "Book.h"
+#include "BookContext.h"
+#include "DisplayList.h"
+#include "Gaiji.h"
+#include "InlineImages.h"
+#include "Status.h"
+
+class QPainter;
+
+namespace eb {
+
+// The layout settings with their defaults; the options file fills them in.
+struct DisplaySettings {
+    QString fontName = QStringLiteral("ＭＳ Ｐゴシック");
+    int fontSize = 14;
+    int lineSpace = 1;
+    int indentSpace = 16;
+    int scrollUnit = 15;
+    bool inlineImageAdjust = true;
+    bool continuousContentView = true;
+    bool clearTypeFont = true;
+};
+
+inline constexpr uint32_t kNoEntryPosition = 0xFFFFFFFF;
+inline constexpr uint32_t kFurtherLine = 0xFFFFFFFE;
+inline constexpr QRgb kLinkBackground = 0xFFB4B4FF;       // red 180, green 180, blue 255
+inline constexpr QRgb kHighlightBackground = 0xFFFF4040;  // red 255, green 64, blue 64
+inline constexpr char16_t kGaijiCopyChar = u'\u25A0';
+
+// What the window behind a display offers: its client size and the width of
+// its vertical scroll bar, which layout always keeps free.
+class DisplayWindow {
+public:
+    virtual ~DisplayWindow() = default;
+    virtual QSize ClientSize() const = 0;
+    virtual int ScrollBarWidth() const { return 16; }
+};
+
+// One thing placed on a line. Layout decides everything a piece needs, so
+// drawing and copying only read pieces and can never disagree with layout.
+struct Piece {
+    enum class Kind { Text, Gaiji, Image, MonoImage, AreaIcon, LineBreak };
+    Kind kind = Kind::Text;
+    int x = 0;       // from the content's left edge
+    int width = 0;
+    int height = 0;  // the piece's band, from the line top plus the line space
+    int imageTop = 0;  // offset of glyphs and images below the band's top
+    uint32_t attributes = 0;
+    QRgb textColour = 0xFF000000;
+    QRgb backColour = 0xFFFFFFFF;
+    QString text;
+    std::shared_ptr<const QImage> image;  // null: an empty cell
+    bool scaled = false;
+    int sourceWidth = 0;  // the picture's natural size, before scaling
+    int sourceHeight = 0;
+};
+
+struct LineRecord {
+    std::shared_ptr<const DisplayList> entry;  // the entry's buffer, shared by its lines
+    size_t beginUnit = 0;
+    size_t endUnit = 0;
+    int top = 0;
+    int height = 0;
+    int width = 0;
+    uint32_t attributes = 0;  // at the line's first item
+    uint32_t colour = 0;      // 0x00RRGGBB at the line's first item
+    uint32_t entryPosition = kNoEntryPosition;
+    uint32_t entryEnd = kNoEntryPosition;
+    std::vector<Piece> pieces;
+};
+
+struct HotRegion {
+    enum Flags : uint16_t { kInverted = 1, kContinuesPrevious = 2, kContinuedNext = 4 };
+    int left = -1, top = 0, right = 0, bottom = 0;
+    uint16_t kind = 0;  // link kind, attribute bits 0xF0
+    uint16_t flags = 0;
+    std::shared_ptr<const DisplayList> entry;
+    size_t item = 0;  // unit index of the link-start or ImageArea item
+
+    QRect Rect() const { return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)); }
+    DisplayItem Item() const { return DisplayItem(*entry, item, item); }
+};
+
+enum class MouseAction { ButtonDown, ButtonUp, Move, CaptureLost };
+
+// Shows decoded entries: lays display lists out into lines and hot regions,
+// paints them into an off-screen surface, handles hover, clicks and the
+// selection, and copies the selected text.
+class EBDisplay {
+public:
+    explicit EBDisplay(BookContext& context);
+    ~EBDisplay();
+
+    Book& book() { return book_; }
+    DisplaySettings& settings() { return settings_; }
+    void SetWindow(DisplayWindow* window) { window_ = window; }
+
+    // What a click on a reference or a sound does. Until navigation and sound
+    // playback are built, the defaults tell the user so.
+    std::function<void(uint32_t target)> showPosition;
+    std::function<void(const DisplayItem& soundItem)> playSound;
+    // The glyph of an external character; the default asks the gaiji cache
+    // for the book's selected subbook.
+    std::function<std::optional<GaijiGlyph>(uint16_t code, bool wide)> findGlyph;
+
+    void ClearContent();
+    // Lays `entry` out below the lines already there.
+    Status LayoutEntry(DisplayList entry, uint32_t entryPosition = kNoEntryPosition,
+                       uint32_t entryEnd = kNoEntryPosition);
+
+    const std::vector<LineRecord>& lines() const { return lines_; }
+    const std::vector<HotRegion>& regions() const { return regions_; }
+    int contentHeight() const { return contentHeight_; }
+    int widestLine() const { return widestLine_; }
+
+    // Paints the visible part into the surface (moving pixels when only the
+    // vertical position changed by less than a page).
+    Status Draw(int verticalPosition, int horizontalPosition);
+    // Copies the client area of the surface to the window and inverts the
+    // hovered regions over it.
+    void Present(QPainter& window) const;
+    const QImage& surface() const { return surface_; }
+    int lastPaintedRows() const { return lastPaintedRows_; }
+
+    // Mouse at a window point. Returns the window rectangles whose look changed.
+    std::vector<QRect> Mouse(MouseAction action, QPoint point);
+
+    void SetSelection(QPoint start, QPoint end);
+    void SelectAll() { SetSelection({0, 0}, {0x7FFFFFFF, 0x7FFFFFFF}); }
+    void ClearSelection() { SetSelection({-1, -1}, {-1, -1}); }
+    QString CopyText() const;      // the copy pass
+    Status CopySelection() const;  // the copy pass, onto the clipboard
+
+    QFont MakeFont(uint32_t attributes) const;
+    int ItalicAllowance() const;
+
+private:
+    class Layout;
+    friend class Layout;
+
+    int RightLimit() const;
+    void PaintBand(int top, int bottom, int horizontal);
+    void PaintPiece(QPainter& painter, const LineRecord& line, const Piece& piece, int originX, int originY);
+    void InvertSelection(QPainter& painter, const LineRecord& line, const Piece& piece, int originX, int originY);
+    std::pair<int, int> SelectedSpan(const LineRecord& line, const Piece& piece) const;
+    std::pair<QPoint, QPoint> OrderedSelection() const;
+    int RegionAt(QPoint content) const;
+    std::vector<int> Chain(int region) const;
+    std::vector<QRect> SetHover(int region);
+    void Click(const HotRegion& region);
+    std::optional<GaijiGlyph> DefaultGlyph(uint16_t code, bool wide);
+    DecodedImage DecodeMono(uint32_t offset, uint32_t width, uint32_t height);
+    DecodedImage DecodeGraphic(uint32_t offset, bool jpeg);
+    bool EnsureSurface(QSize size);
+    const QFont& CachedFont(uint32_t attributes) const;
+
+    BookContext& context_;
+    Book book_;
+    DisplaySettings settings_;
+    DisplayWindow* window_ = nullptr;
+    std::vector<LineRecord> lines_;
+    std::vector<HotRegion> regions_;
+    int contentHeight_ = 0;
+    int widestLine_ = 0;
+    uint32_t endAttributes_ = 0;  // where the next entry of a continuous view starts
+    uint32_t endColour_ = 0;
+    mutable std::map<uint32_t, QFont> fonts_;
+
+    QImage surface_;
+    QSize client_;
+    bool layoutChanged_ = true;
+    int lastVertical_ = 0;
+    int lastHorizontal_ = 0;
+    int lastPaintedRows_ = 0;
+
+    QPoint selectionStart_{-1, -1};
+    QPoint selectionEnd_{-1, -1};
+    bool selecting_ = false;
+};
+
+}  // namespace eb

@@ -1,0 +1,341 @@
+// The draw and copy passes, hover, clicks and the selection of EBDisplay.
+#include <algorithm>
+#include <cstring>
+
+#include <QClipboard>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPainter>
+
+#include "EBDisplay.h"
+
+namespace eb {
+namespace {
+
+constexpr QRgb kWhite = 0xFFFFFFFF;
+constexpr uint32_t kFontBits = AttrBold | AttrItalic | AttrSubscript | AttrSuperscript | AttrNarrow | AttrUnderline;
+constexpr uint8_t kPattern[8] = {0x77, 0xFF, 0xDD, 0xFF, 0x77, 0xFF, 0xDD, 0xFF};
+constexpr const char* kSurfaceText = "ｵﾌｽｸﾘｰﾝ画面の作成に失敗しました";
+
+// The dotted background: 0 bits of the pattern take the text colour.
+QBrush PatternBrush(QRgb dots, QRgb back) {
+    QImage pattern(16, 8, QImage::Format_RGB32);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x) pattern.setPixel(x, y, (kPattern[y] >> (7 - x % 8)) & 1 ? back : dots);
+    return QBrush(pattern);
+}
+
+// A one-bit image (0 bits are ink) with its two colours.
+QImage Coloured(const QImage& mono, QRgb ink, QRgb paper) {
+    QImage image = mono;
+    image.setColorTable({ink, paper});
+    return image;
+}
+
+QImage AreaIcon() {
+    QImage icon(16, 16, QImage::Format_ARGB32);
+    icon.fill(Qt::transparent);
+    QPainter painter(&icon);
+    painter.setPen(QColor(0, 0, 160));
+    painter.drawRect(0, 0, 15, 15);
+    painter.fillRect(5, 5, 6, 6, QColor(0, 0, 160));
+    return icon;
+}
+
+int FitCount(const QFontMetrics& metrics, const QString& text, int width) {
+    int count = 0;
+    while (count < text.size() && metrics.horizontalAdvance(text.left(count + 1)) <= width) ++count;
+    return count;
+}
+
+bool Selectable(const Piece& piece) { return piece.kind == Piece::Kind::Text || piece.kind == Piece::Kind::Gaiji; }
+
+}  // namespace
+
+const QFont& EBDisplay::CachedFont(uint32_t attributes) const {
+    const uint32_t key = attributes & kFontBits;
+    auto found = fonts_.find(key);
+    if (found == fonts_.end()) found = fonts_.emplace(key, MakeFont(key)).first;
+    return found->second;
+}
+
+bool EBDisplay::EnsureSurface(QSize size) {
+    if (!surface_.isNull() && surface_.width() >= size.width() && surface_.height() >= size.height()) return true;
+    QImage grown(std::max(1, size.width()), std::max(1, size.height()), QImage::Format_RGB32);
+    if (grown.isNull()) {
+        context_.notifier.Notify("ｴﾗｰ", kSurfaceText, NoticeIcon::Error);
+        return false;
+    }
+    surface_ = std::move(grown);
+    layoutChanged_ = true;
+    return true;
+}
+
+Status EBDisplay::Draw(int verticalPosition, int horizontalPosition) {
+    if (!window_) return Status::NoSurface;
+    client_ = window_->ClientSize();
+    if (!EnsureSurface(client_)) return Status::NoSurface;
+    for (HotRegion& region : regions_) region.flags &= ~HotRegion::kInverted;
+    const int shift = verticalPosition - lastVertical_;
+    const int rows = client_.height();
+    int top = 0;
+    int bottom = rows;
+    if (!layoutChanged_ && horizontalPosition == lastHorizontal_ && std::abs(shift) < rows) {
+        // Only the vertical position moved by less than a page: keep the
+        // pixels that stay visible and paint the uncovered band.
+        const qsizetype stride = surface_.bytesPerLine();
+        uchar* bits = surface_.bits();
+        if (shift > 0) {
+            std::memmove(bits, bits + shift * stride, size_t((rows - shift) * stride));
+            top = rows - shift;
+        } else if (shift < 0) {
+            std::memmove(bits - shift * stride, bits, size_t((rows + shift) * stride));
+            bottom = -shift;
+        } else {
+            bottom = 0;
+        }
+    }
+    lastVertical_ = verticalPosition;
+    lastHorizontal_ = horizontalPosition;
+    layoutChanged_ = false;
+    lastPaintedRows_ = bottom - top;
+    if (bottom > top) PaintBand(top, bottom, horizontalPosition);
+    return Status::Ok;
+}
+
+void EBDisplay::PaintBand(int top, int bottom, int horizontal) {
+    QPainter painter(&surface_);
+    painter.setClipRect(0, top, surface_.width(), bottom - top);
+    painter.fillRect(0, top, surface_.width(), bottom - top, Qt::white);
+    const int contentTop = top + lastVertical_;
+    const int contentBottom = bottom + lastVertical_;
+    auto first = std::upper_bound(lines_.begin(), lines_.end(), contentTop,
+                                  [](int y, const LineRecord& line) { return y < line.top + line.height; });
+    for (auto line = first; line != lines_.end() && line->top < contentBottom; ++line) {
+        for (const Piece& piece : line->pieces) PaintPiece(painter, *line, piece, -horizontal, -lastVertical_);
+        for (const Piece& piece : line->pieces) InvertSelection(painter, *line, piece, -horizontal, -lastVertical_);
+    }
+}
+
+void EBDisplay::PaintPiece(QPainter& painter, const LineRecord& line, const Piece& piece, int originX, int originY) {
+    const QRect cell(piece.x + originX, line.top + settings_.lineSpace + originY, piece.width, piece.height);
+    const QRect picture(cell.left(), cell.top() + piece.imageTop, piece.width, piece.height);
+    if (Selectable(piece)) {
+        const uint32_t a = piece.attributes;
+        const QRgb fill = (a & AttrHighlight) ? kHighlightBackground : (a & AttrInLink) ? kLinkBackground : piece.backColour;
+        if (a & AttrPatternBack) painter.fillRect(cell, PatternBrush(piece.textColour, fill));
+        else if (fill != kWhite) painter.fillRect(cell, QColor::fromRgb(fill));
+    }
+    switch (piece.kind) {
+        case Piece::Kind::Text: {
+            QRect box = cell;
+            if (piece.attributes & AttrSubscript) box.translate(0, (settings_.fontSize + 2) / 3);
+            if (piece.attributes & AttrItalic) box.setWidth(box.width() + ItalicAllowance());
+            painter.setFont(CachedFont(piece.attributes));
+            painter.setPen(QColor::fromRgb(piece.textColour));
+            painter.drawText(box, Qt::TextDontClip | Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, piece.text);
+            break;
+        }
+        case Piece::Kind::Gaiji:
+            if (!piece.image) break;
+            if (piece.scaled) {
+                painter.drawImage(picture, Coloured(*piece.image, piece.textColour, kWhite));
+            } else {
+                // Natural size: ANDed with what is below, so the glyph's
+                // paper keeps the background.
+                painter.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+                painter.drawImage(picture.topLeft(), Coloured(*piece.image, piece.textColour, kWhite));
+                painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            }
+            break;
+        case Piece::Kind::MonoImage:
+            // The bitmap's rows are padded; only the picture's own columns show.
+            if (piece.image)
+                painter.drawImage(picture, Coloured(*piece.image, piece.textColour, piece.backColour),
+                                  QRect(0, 0, piece.sourceWidth, piece.sourceHeight));
+            break;
+        case Piece::Kind::Image:
+            if (piece.image) painter.drawImage(picture, *piece.image);
+            break;
+        case Piece::Kind::AreaIcon: painter.drawImage(picture, AreaIcon()); break;
+        case Piece::Kind::LineBreak: break;
+    }
+}
+
+std::pair<QPoint, QPoint> EBDisplay::OrderedSelection() const {
+    QPoint start = selectionStart_;
+    QPoint end = selectionEnd_;
+    if (end.y() < start.y() || (end.y() == start.y() && end.x() < start.x())) std::swap(start, end);
+    return {start, end};
+}
+
+// The characters of a piece that the selection covers, as [first, last).
+std::pair<int, int> EBDisplay::SelectedSpan(const LineRecord& line, const Piece& piece) const {
+    if (selectionStart_.x() < 0 || !Selectable(piece)) return {0, 0};
+    auto [start, end] = OrderedSelection();
+    const int bandTop = line.top + settings_.lineSpace;
+    const int bandBottom = bandTop + piece.height;
+    const auto inBand = [&](QPoint p) { return p.y() >= bandTop && p.y() < bandBottom; };
+    const int left = piece.x;
+    const int right = piece.x + piece.width;
+    int from = left;
+    int to = right;
+    if (inBand(start)) {
+        int startX = start.x();
+        int endX = end.x();
+        if (inBand(end) && endX < startX) std::swap(startX, endX);
+        if (right <= startX || (inBand(end) && left >= endX)) return {0, 0};
+        from = std::max(left, startX);
+        if (inBand(end)) to = std::min(right, endX);
+    } else if (inBand(end)) {
+        if (left >= end.x()) return {0, 0};
+        to = std::min(right, end.x());
+    } else if (!(bandTop >= start.y() && bandBottom <= end.y())) {
+        return {0, 0};
+    }
+    const int length = piece.kind == Piece::Kind::Text ? int(piece.text.size()) : 1;
+    if (piece.kind != Piece::Kind::Text) return {0, 1};
+    const QFontMetrics metrics(CachedFont(piece.attributes));
+    const int first = from > left ? FitCount(metrics, piece.text, from - left) : 0;
+    const int last = to < right ? FitCount(metrics, piece.text, to - left) : length;
+    return {first, std::max(first, last)};
+}
+
+void EBDisplay::InvertSelection(QPainter& painter, const LineRecord& line, const Piece& piece, int originX, int originY) {
+    const auto [first, last] = SelectedSpan(line, piece);
+    if (first >= last) return;
+    int left = piece.x;
+    int right = piece.x + piece.width;
+    if (piece.kind == Piece::Kind::Text) {
+        const QFontMetrics metrics(CachedFont(piece.attributes));
+        left += metrics.horizontalAdvance(piece.text.left(first));
+        right = piece.x + metrics.horizontalAdvance(piece.text.left(last));
+    }
+    painter.setCompositionMode(QPainter::RasterOp_NotDestination);
+    painter.fillRect(QRect(left + originX, line.top + settings_.lineSpace + originY, right - left, piece.height),
+                     Qt::black);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+QString EBDisplay::CopyText() const {
+    QString copy;
+    bool lastSelected = false;
+    for (const LineRecord& line : lines_) {
+        for (const Piece& piece : line.pieces) {
+            if (piece.kind == Piece::Kind::LineBreak) {
+                if (lastSelected) copy += QStringLiteral("\r\n");
+                continue;
+            }
+            if (!Selectable(piece)) continue;
+            const auto [first, last] = SelectedSpan(line, piece);
+            lastSelected = first < last;
+            if (!lastSelected) continue;
+            copy += piece.kind == Piece::Kind::Text ? piece.text.mid(first, last - first) : QString(QChar(kGaijiCopyChar));
+        }
+    }
+    return copy;
+}
+
+Status EBDisplay::CopySelection() const {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard) {
+        context_.notifier.Notify("ｴﾗｰ", "ｸﾘｯﾌﾟﾎﾞｰﾄﾞを開けませんでした", NoticeIcon::Error);
+        return Status::NoSurface;
+    }
+    clipboard->setText(CopyText());
+    return Status::Ok;
+}
+
+void EBDisplay::SetSelection(QPoint start, QPoint end) {
+    selectionStart_ = start;
+    selectionEnd_ = end;
+    layoutChanged_ = true;
+    if (window_) Draw(lastVertical_, lastHorizontal_);
+}
+
+void EBDisplay::Present(QPainter& window) const {
+    window.drawImage(QPoint(0, 0), surface_, QRect(QPoint(0, 0), client_));
+    window.setCompositionMode(QPainter::RasterOp_NotDestination);
+    for (const HotRegion& region : regions_)
+        if (region.flags & HotRegion::kInverted)
+            window.fillRect(region.Rect().translated(-lastHorizontal_, -lastVertical_), Qt::black);
+    window.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+int EBDisplay::RegionAt(QPoint content) const {
+    for (size_t i = 0; i < regions_.size(); ++i)
+        if (regions_[i].left >= 0 && regions_[i].Rect().contains(content)) return int(i);
+    return -1;
+}
+
+// The regions of one link broken over several lines.
+std::vector<int> EBDisplay::Chain(int region) const {
+    if (region < 0) return {};
+    int first = region;
+    while (first > 0 && (regions_[size_t(first)].flags & HotRegion::kContinuesPrevious) &&
+           (regions_[size_t(first) - 1].flags & HotRegion::kContinuedNext))
+        --first;
+    int last = region;
+    while (size_t(last) + 1 < regions_.size() && (regions_[size_t(last)].flags & HotRegion::kContinuedNext) &&
+           (regions_[size_t(last) + 1].flags & HotRegion::kContinuesPrevious))
+        ++last;
+    std::vector<int> chain;
+    for (int i = first; i <= last; ++i) chain.push_back(i);
+    return chain;
+}
+
+std::vector<QRect> EBDisplay::SetHover(int region) {
+    const std::vector<int> chain = Chain(region);
+    std::vector<QRect> changed;
+    for (size_t i = 0; i < regions_.size(); ++i) {
+        const bool wanted = std::find(chain.begin(), chain.end(), int(i)) != chain.end();
+        HotRegion& r = regions_[i];
+        if (wanted == bool(r.flags & HotRegion::kInverted)) continue;
+        r.flags ^= HotRegion::kInverted;
+        changed.push_back(r.Rect().translated(-lastHorizontal_, -lastVertical_));
+    }
+    return changed;
+}
+
+void EBDisplay::Click(const HotRegion& region) {
+    const DisplayItem item = region.Item();
+    switch (region.kind >> 4) {
+        case kLinkReference: showPosition(item.Field32(6)); break;
+        case kLinkImageArea: showPosition(item.Field32(14)); break;
+        case kLinkPcmSound:
+        case kLinkXaSound:
+        case kLinkImageAreaSound: playSound(item); break;
+        default: break;
+    }
+}
+
+std::vector<QRect> EBDisplay::Mouse(MouseAction action, QPoint point) {
+    const QPoint content = point + QPoint(lastHorizontal_, lastVertical_);
+    const int region = RegionAt(content);
+    const QRect whole(QPoint(0, 0), client_);
+    switch (action) {
+        case MouseAction::ButtonDown:
+            selecting_ = true;
+            if (region < 0) {
+                SetSelection(content, content);
+                return {whole};
+            }
+            return {};
+        case MouseAction::Move: {
+            std::vector<QRect> changed = SetHover(region);
+            if (selecting_ && region < 0) {
+                SetSelection(selectionStart_, content);
+                changed.push_back(whole);
+            }
+            return changed;
+        }
+        case MouseAction::ButtonUp:
+            selecting_ = false;
+            if (region >= 0) Click(regions_[size_t(region)]);
+            return {};
+        case MouseAction::CaptureLost: selecting_ = false; return SetHover(-1);
+    }
+    return {};
+}
+
+}  // namespace eb

@@ -1,0 +1,121 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include <QBuffer>
+#include <QImage>
+
+#include "DisplayList.h"
+#include "EBDisplay.h"
+
+namespace displaytest {
+
+// A window of a fixed client size for a display that never reaches a screen.
+class FixedWindow : public eb::DisplayWindow {
+public:
+    explicit FixedWindow(QSize size) : size(size) {}
+    QSize ClientSize() const override { return size; }
+    QSize size;
+};
+
+// Display lists written the way the decoder writes them.
+class ListBuilder {
+public:
+    ListBuilder& Text(const std::u16string& text) {
+        list.insert(list.end(), text.begin(), text.end());
+        return *this;
+    }
+    ListBuilder& Break() { return Record(eb::RecordType::LineBreak); }
+    ListBuilder& Attributes(uint32_t mask, uint32_t values) {
+        eb::AppendSetAttributes(list, mask, values);
+        return *this;
+    }
+    ListBuilder& Gaiji(uint16_t code) {
+        const size_t at = eb::AppendRecord(list, eb::RecordType::GaijiChar);
+        eb::PutField16(list, at, 6, code);
+        eb::PutFieldByte(list, at, 8, 2);
+        return *this;
+    }
+    ListBuilder& Reference(uint32_t target) {
+        const size_t at = eb::AppendRecord(list, eb::RecordType::ReferenceStart);
+        eb::PutField32(list, at, 6, target);
+        return *this;
+    }
+    ListBuilder& Swatch(uint8_t red, uint8_t green, uint8_t blue) {
+        const size_t at = eb::AppendRecord(list, eb::RecordType::ColorSwatch);
+        eb::PutField16(list, at, 6, red);
+        eb::PutField16(list, at, 8, green);
+        eb::PutField16(list, at, 10, blue);
+        return *this;
+    }
+    ListBuilder& Repeat(int16_t count) {
+        const size_t at = eb::AppendRecord(list, eb::RecordType::RepeatStart);
+        eb::PutField16(list, at, 6, static_cast<uint16_t>(count));
+        return *this;
+    }
+    ListBuilder& Color(uint32_t rrggbb) {
+        const size_t at = eb::AppendRecord(list, eb::RecordType::SetColor);
+        eb::PutField32(list, at, 6, rrggbb);
+        return *this;
+    }
+    ListBuilder& Picture(eb::RecordType type, uint32_t offset, uint32_t width = 0, uint32_t height = 0) {
+        const size_t at = eb::AppendRecord(list, type);
+        eb::PutField32(list, at, 6, offset);
+        if (type == eb::RecordType::MonoImage) {
+            eb::PutField32(list, at, 10, width);
+            eb::PutField32(list, at, 14, height);
+        }
+        return *this;
+    }
+    ListBuilder& Record(eb::RecordType type) {
+        eb::AppendRecord(list, type);
+        return *this;
+    }
+    eb::DisplayList Done() {
+        eb::DisplayList done = list;
+        done.push_back(0);
+        return done;
+    }
+    eb::DisplayList list;
+};
+
+// A 24-bit Windows bitmap with no colour table, behind the 8 bytes a book
+// stores before it. Pixels come as a function of x and y.
+inline std::vector<uint8_t> BmpBytes(int width, int height, QRgb (*pixel)(int, int)) {
+    const int stride = (width * 3 + 3) / 4 * 4;
+    const uint32_t dataOffset = 54;
+    const uint32_t fileSize = dataOffset + uint32_t(stride * height);
+    std::vector<uint8_t> bytes(8 + fileSize, 0);
+    uint8_t* b = bytes.data() + 8;
+    auto put32 = [](uint8_t* at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) at[i] = uint8_t(v >> (8 * i));
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put32(b + 2, fileSize);
+    put32(b + 10, dataOffset);
+    put32(b + 14, 40);
+    put32(b + 18, uint32_t(width));
+    put32(b + 22, uint32_t(height));
+    b[26] = 1;
+    b[28] = 24;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint8_t* p = b + dataOffset + (height - 1 - y) * stride + x * 3;
+            const QRgb c = pixel(x, y);
+            p[0] = uint8_t(qBlue(c));
+            p[1] = uint8_t(qGreen(c));
+            p[2] = uint8_t(qRed(c));
+        }
+    return bytes;
+}
+
+inline std::vector<uint8_t> JpegBytes(const QImage& image) {
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 95);
+    return std::vector<uint8_t>(data.begin(), data.end());
+}
+
+}  // namespace displaytest
