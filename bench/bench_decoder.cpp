@@ -187,8 +187,8 @@ public:
         ConsoleReporter::Finalize();
         if (!real_.count("MemchrScan")) return;
         const double megabytes = (SampleBook::Get().end() - SampleBook::Get().start()) / 1e6;
-        std::printf("\n%zu entries, %.1f MB of text; times in ms, the fastest run of each\n", SampleBook::Get().entries(),
-                    megabytes);
+        std::printf("\n%zu entries, %.1f MB of text; times in ms, the fastest run of each\n",
+                    SampleBook::Get().entries(), megabytes);
         std::printf("%-12s %9s %9s %9s %11s %10s %6s\n", "walk", "real", "cpu", "MB/s", "ratio real", "ratio cpu",
                     "goal");
         for (const auto& [name, real] : real_) {

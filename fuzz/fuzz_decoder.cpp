@@ -50,7 +50,7 @@ public:
 
     // Writes the text file: the index page, then the text area.
     eb::BookContext& Write(int kind, const uint8_t* data, size_t size) {
-        const uint32_t blocks = static_cast<uint32_t>(std::max<size_t>(1, (size + eb::kBlockSize - 1) / eb::kBlockSize));
+        const auto blocks = static_cast<uint32_t>(std::max<size_t>(1, (size + eb::kBlockSize - 1) / eb::kBlockSize));
         ebmake::SubbookSpec subbook;
         subbook.indexes = {{0x10, kTextBlock, 1}, {0x00, kTextBlock, blocks}, {0xE0, kTextBlock, blocks}};
         subbook.blocks[kTextBlock] = std::vector<uint8_t>(data, data + size);

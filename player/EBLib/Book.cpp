@@ -379,7 +379,9 @@ int32_t Book::ScanBackForEntryStart(uint32_t position, int count, uint32_t floor
     std::array<uint8_t, kBlockSize> block{};
     file_.Seek(static_cast<int32_t>(position));
     const uint32_t here = file_.Read(block.data(), 2);
-    if (here == 2 && block[0] == kControlCodeLead && block[1] == 0x02) return count == 0 ? static_cast<int32_t>(position) : -1;
+    if (here == 2 && block[0] == kControlCodeLead && block[1] == 0x02) {
+        return count == 0 ? static_cast<int32_t>(position) : -1;
+    }
 
     EntryStartScan scan(count);
     uint8_t after = here > 0 ? block[0] : 0;

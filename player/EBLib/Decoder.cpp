@@ -91,7 +91,9 @@ struct CodeTable {
 };
 constexpr CodeTable MakeCodeTable() {
     CodeTable table;
-    for (unsigned code = kFirstAttributeRange; code <= kLastAttributeRange; ++code) table.kind[code] = CodeClass::Ignored;
+    for (unsigned code = kFirstAttributeRange; code <= kLastAttributeRange; ++code) {
+        table.kind[code] = CodeClass::Ignored;
+    }
     for (const uint8_t code : kIgnoredCodes) table.kind[code] = CodeClass::Ignored;
     for (const AttributeCode& entry : kAttributeCodes) {
         table.kind[entry.code] = CodeClass::Attribute;
@@ -99,7 +101,9 @@ constexpr CodeTable MakeCodeTable() {
     }
     // Codes of the attribute range that do something else.
     for (const uint8_t code : {0x14, 0x15, 0x1C, 0x23, 0x24}) table.kind[code] = CodeClass::Special;
-    for (unsigned code = 0; code < 256; ++code) table.keyPassBytes[code] = table.kind[code] == CodeClass::Special ? -1 : 0;
+    for (unsigned code = 0; code < 256; ++code) {
+        table.keyPassBytes[code] = table.kind[code] == CodeClass::Special ? -1 : 0;
+    }
     table.keyPassBytes[0x04] = table.keyPassBytes[0x05] = 0;  // half-width spans
     for (const uint8_t code : {0x41, 0xA2, 0xE0}) table.keyPassBytes[code] = 2;  // keyword start, colour, emphasis
     table.keyPassBytes[0x62] = table.keyPassBytes[0x63] = 6;                       // reference ends
@@ -228,7 +232,8 @@ private:
     void PutKeyByte(uint8_t byte);
     size_t KeyLimit() const { return settings_.capacity > 0 ? settings_.capacity - 1 : 0; }
     void GrowKey(size_t wanted) {
-        if (key_->size() < wanted) key_->resize(std::min(std::max(wanted, 2 * key_->size()), std::max(KeyLimit(), key_->size())));
+        if (key_->size() >= wanted) return;
+        key_->resize(std::min(std::max(wanted, 2 * key_->size()), std::max(KeyLimit(), key_->size())));
     }
     void InsertText(std::u16string_view text);
     void InsertKeyText(std::u16string_view text);
@@ -848,7 +853,8 @@ void TextDecoder::ColorChart() {
     const std::optional<std::string> name = ColorChartName(number);
     swatchColour_ = name ? MunsellToRgb(*name) : 0;
     if (!name) return;
-    const std::u16string text = u"\n色見本（マンセル色票" + std::u16string(name->begin(), name->end()) + u"）\n";
+    const std::u16string text =
+        u"\n色見本（マンセル色票" + std::u16string(name->begin(), name->end()) + u"）\n";
     InsertText(text);
 }
 
@@ -857,7 +863,8 @@ std::optional<std::string> TextDecoder::ColorChartName(uint32_t number) {
     if (!chart || number == 0) return std::nullopt;
     const uint64_t records = uint64_t{chart->blockCount} * kBlockSize / kColorChartRecordSize;
     if (number > records) return std::nullopt;
-    const uint64_t position = uint64_t{BlockPosition(chart->startBlock)} + (number - 1) * uint64_t{kColorChartRecordSize};
+    const uint64_t position =
+        uint64_t{BlockPosition(chart->startBlock)} + (number - 1) * uint64_t{kColorChartRecordSize};
     if (position + kColorChartRecordSize > static_cast<uint64_t>(INT32_MAX)) return std::nullopt;
 
     const uint32_t resume = cursor_.Position();
@@ -1027,7 +1034,8 @@ void TextDecoder::FlushLatinRun() {
 
 }  // namespace
 
-Status DecodeStream(const DecoderSources& sources, const DecodeSettings& settings, DisplayList* list, std::string* key) {
+Status DecodeStream(const DecoderSources& sources, const DecodeSettings& settings, DisplayList* list,
+                    std::string* key) {
     if (settings.keyMode) {
         key->clear();
     } else {

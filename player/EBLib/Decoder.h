@@ -60,6 +60,7 @@ struct InvalidCharacter {};
 // or `key` (key mode). Ok, or NothingDecoded when nothing was produced.
 // Throws BookDataError when the file ends inside a code or its arguments,
 // and InvalidCharacter for an unconvertible character.
-Status DecodeStream(const DecoderSources& sources, const DecodeSettings& settings, DisplayList* list, std::string* key);
+Status DecodeStream(const DecoderSources& sources, const DecodeSettings& settings, DisplayList* list,
+                    std::string* key);
 
 }  // namespace eb

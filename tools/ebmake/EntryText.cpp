@@ -20,7 +20,9 @@ constexpr uint8_t kLatinLastGaijiLead = 30;
 uint32_t Number(std::string_view text, int base = 10) {
     uint32_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-    if (error != std::errc() || end != text.data() + text.size() || text.empty()) Fail("bad number \"" + std::string(text) + "\"");
+    if (error != std::errc() || end != text.data() + text.size() || text.empty()) {
+        Fail("bad number \"" + std::string(text) + "\"");
+    }
     return value;
 }
 
@@ -301,7 +303,9 @@ TextArea LayOutTextArea(const std::vector<EntrySource>& entries, uint32_t startB
     // fixed size, so a first pass with stand-in positions finds them.
     EntryPositions positions;
     for (const EntrySource& entry : entries) positions[entry.name] = 0;
-    for (const LaidOutEntry& placed : LayOut(entries, base, positions, latin).entries) positions[placed.name] = placed.position;
+    for (const LaidOutEntry& placed : LayOut(entries, base, positions, latin).entries) {
+        positions[placed.name] = placed.position;
+    }
     Layout layout = LayOut(entries, base, positions, latin);
 
     TextArea area;

@@ -229,7 +229,9 @@ struct JsonField {
 
 std::string JsonItem(const char* type, std::initializer_list<JsonField> fields) {
     std::string json = std::string("{\"type\": ") + Json(type);
-    for (const JsonField& field : fields) json += std::string(", ") + Json(field.name) + ": " + std::to_string(field.value);
+    for (const JsonField& field : fields) {
+        json += std::string(", ") + Json(field.name) + ": " + std::to_string(field.value);
+    }
     return json + "}";
 }
 
@@ -262,7 +264,8 @@ std::string ItemJson(const eb::DisplayItem& item) {
         }
         case RecordType::ImageAreaEnd: return JsonItem("imageAreaEnd", {});
         case RecordType::PcmSoundStart:
-            return JsonItem("pcmSoundStart", {{"kind", f16(6)}, {"format", f16(8)}, {"start", f32(10)}, {"length", f32(14)}});
+            return JsonItem("pcmSoundStart",
+                            {{"kind", f16(6)}, {"format", f16(8)}, {"start", f32(10)}, {"length", f32(14)}});
         case RecordType::XaSoundStart: {
             std::string json = JsonItem("xaSoundStart", {{"soundMode", f16(6)}});
             json.pop_back();
@@ -277,7 +280,8 @@ std::string ItemJson(const eb::DisplayItem& item) {
         case RecordType::JpegImage: return JsonItem("jpegImage", {{"position", f32(6)}});
         case RecordType::SetColor: return JsonItem("setColor", {{"color", f32(6)}});
         case RecordType::ColorSwatch:
-            return JsonItem("colorSwatch", {{"red", f16(6) & 0xFFu}, {"green", f16(8) & 0xFFu}, {"blue", f16(10) & 0xFFu}});
+            return JsonItem("colorSwatch",
+                            {{"red", f16(6) & 0xFFu}, {"green", f16(8) & 0xFFu}, {"blue", f16(10) & 0xFFu}});
         case RecordType::RepeatStart: {
             std::string json = "{\"type\": \"repeatStart\", \"count\": " +
                                std::to_string(static_cast<int16_t>(item.Field16(6)));
@@ -360,7 +364,8 @@ int Dump(const std::vector<std::string>& arguments) {
     const auto end = static_cast<int32_t>(std::min<uint64_t>(
         uint64_t{eb::BlockPosition(area->startBlock)} + uint64_t{area->blockCount} * eb::kBlockSize, INT32_MAX));
     eb::DisplayList list;
-    for (int32_t position = static_cast<int32_t>(eb::BlockPosition(area->startBlock)); position >= 0 && position < end;) {
+    int32_t position = static_cast<int32_t>(eb::BlockPosition(area->startBlock));
+    while (position >= 0 && position < end) {
         book.file().Seek(position);
         const eb::Status status = book.DecodeText(eb::kDecodeDisplay, list);
         int32_t next = book.NextEntryPosition();
