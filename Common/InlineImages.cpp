@@ -27,7 +27,9 @@ bool PlausibleSize(int64_t width, int64_t height) {
     return width > 0 && height > 0 && width <= kLargestImageSide && height <= kLargestImageSide;
 }
 
-bool ReadAll(BookFile& file, void* destination, uint32_t length) { return file.Read(destination, length) == length; }
+bool ReadAll(BookFile& file, void* destination, uint32_t length) {
+    return length == 0 || file.Read(destination, length) == length;
+}
 
 // The parts of a bitmap's headers that decoding needs.
 struct BmpHeader {
