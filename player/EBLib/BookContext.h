@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Gaiji.h"
+#include "HitList.h"
 #include "JisTextTable.h"
 #include "Normalize.h"
 #include "Notifier.h"
@@ -28,6 +29,9 @@ struct BookContext {
     bool entryStartFlag = false;
     // The terms the highlighter marks in decoded entries (upper case).
     KeywordList keywordList;
+    // The candidates of the last search and the words searched so far.
+    HitList hits;
+    SearchHistory searchHistory;
 
     // JIS X 0208 to UTF-16, made on first use.
     const JisTextTable& jisText() {

@@ -1,0 +1,671 @@
+#include "Search.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <climits>
+#include <optional>
+#include <set>
+
+#include "Catalog.h"
+#include "Codes.h"
+#include "Highlighter.h"
+#include "Normalize.h"
+
+namespace eb {
+namespace {
+
+enum PageFlag : uint8_t { kLeafPage = 0x80, kLastPage = 0x20, kGroupPage = 0x10 };
+enum EntryType : uint8_t { kSingleEntry = 0x00, kGroupHeader = 0x80, kGroupMember = 0xC0 };
+
+constexpr uint16_t kHeadwordIds[] = {kIndexHeadingC, kIndexHeadingA, kIndexHeadingB};
+constexpr uint16_t kSuffixIds[] = {kIndexSuffixC, kIndexSuffixA, kIndexSuffixB};
+
+bool IsSpace(char16_t c) { return c == u' ' || c == u'\u3000'; }
+bool IsTermSeparator(char16_t c) { return c == u' ' || c == u'\t' || c == u'\u3000' || c == u'"'; }
+
+std::string Format(std::string_view format, std::string_view argument) {
+    const size_t at = format.find("%s");
+    if (at == std::string_view::npos) return std::string(format);
+    return std::string(format.substr(0, at)) + std::string(argument) + std::string(format.substr(at + 2));
+}
+
+std::string FormatCount(const char* format, size_t count) {
+    char text[256];
+    std::snprintf(text, sizeof text, format, static_cast<int>(count));
+    return text;
+}
+
+uint32_t BigEndian(const uint8_t* bytes, int count) {
+    uint32_t value = 0;
+    for (int i = 0; i < count; ++i) value = value << 8 | bytes[i];
+    return value;
+}
+
+uint32_t PositionAt(const uint8_t* bytes) {
+    const uint32_t block = BigEndian(bytes, 4);
+    return block == 0 ? 0 : BlockPosition(block, BigEndian(bytes + 4, 2));
+}
+
+// Words of an index-based keyword search, longest first: for each place, any
+// later longer term is swapped into it.
+std::vector<std::u16string> KeywordTerms(std::u16string_view word) {
+    std::vector<std::u16string> terms;
+    size_t position = 0;
+    while (position < word.size()) {
+        while (position < word.size() && IsTermSeparator(word[position])) ++position;
+        size_t end = position;
+        while (end < word.size() && !IsTermSeparator(word[end])) ++end;
+        if (end > position) terms.emplace_back(word.substr(position, end - position));
+        position = end;
+    }
+    for (size_t i = 0; i < terms.size(); ++i)
+        for (size_t j = i + 1; j < terms.size(); ++j)
+            if (terms[j].size() > terms[i].size()) std::swap(terms[i], terms[j]);
+    return terms;
+}
+
+// The double-quoted parts of a word.
+std::vector<std::u16string> QuotedPhrases(std::u16string_view word) {
+    std::vector<std::u16string> phrases;
+    size_t open = word.find(u'"');
+    while (open != std::u16string_view::npos) {
+        const size_t close = word.find(u'"', open + 1);
+        const size_t end = close == std::u16string_view::npos ? word.size() : close;
+        if (end > open + 1) phrases.emplace_back(word.substr(open + 1, end - open - 1));
+        if (close == std::u16string_view::npos) break;
+        open = word.find(u'"', close + 1);
+    }
+    return phrases;
+}
+
+int CompareBytes(std::string_view a, std::string_view b, size_t length) {
+    return length == 0 ? 0 : std::memcmp(a.data(), b.data(), length);
+}
+
+std::string_view TrimPadding(std::string_view key, bool latin) {
+    const char pad = latin ? ' ' : '\0';
+    while (!key.empty() && key.back() == pad) key.remove_suffix(1);
+    return key;
+}
+
+// Whether `term` occurs in `text` at a character boundary: key text holds
+// JIS pairs and single line-break bytes.
+bool ContainsTerm(std::string_view text, std::string_view term, bool latin) {
+    if (latin) return text.find(term) != std::string_view::npos;
+    size_t boundary = 0;
+    for (size_t at = text.find(term); at != std::string_view::npos; at = text.find(term, at + 1)) {
+        while (boundary < at) boundary += text[boundary] == '\n' ? 1 : 2;
+        if (boundary == at) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// A search key in the forms an index compares.
+struct Searcher::Key {
+    std::string key;
+    std::string normalised;  // group headers of word indexes
+    bool exact = false;
+    bool latin = false;
+    bool keywordIndex = false;  // members carry no key
+    bool compound = false;      // members carry their own heading
+};
+
+Status IsMethodAvailable(Book& book, int subbook, int method, const SearchOptions& options) {
+    const SubbookRecord* record = book.context().subbooks.Get(subbook);
+    if (!record) return Status::MethodNotOffered;
+    if (record->isGroupEntry()) {
+        const bool offered = (method >= kMethodExact && method <= kMethodHeadingKeyword) ||
+                             method == kMethodFullText || method == kMethodAutomatic;
+        return offered ? Status::Ok : Status::MethodNotOffered;
+    }
+    if (method == kMethodAutomatic) return Status::Ok;
+    if (book.SelectSubbook(subbook) != Status::Ok) return Status::MethodNotOffered;
+    auto any = [&](std::initializer_list<uint16_t> ids, uint16_t serial = 0) {
+        return std::ranges::any_of(ids, [&](uint16_t id) { return book.FindIndex(id, serial) != nullptr; });
+    };
+    bool offered = false;
+    switch (method) {
+    case kMethodExact:
+    case kMethodPrefix:
+        offered = any({0x90, 0x91, 0x92}) || (options.useCompoundIndex && any({0x90, 0x91, 0x92}, 1));
+        break;
+    case kMethodSuffix:
+        offered = any({0x70, 0x71, 0x72}) || (options.useCompoundIndex && any({0x70, 0x71, 0x72}, 1));
+        break;
+    case kMethodBodyKeyword: offered = any({0x80}) || (options.useCompoundIndex && any({0xA1}, 1)); break;
+    case kMethodHeadingKeyword: offered = any({0x81}); break;
+    case kMethodMenu: offered = any({0x01, 0x20}); break;
+    case kMethodImageMenu: offered = any({0x0E, 0x10}); break;
+    case kMethodFullText: offered = any({0x00}); break;
+    default: break;
+    }
+    return offered ? Status::Ok : Status::MethodNotOffered;
+}
+
+Searcher::Searcher(Book& book, SearchOptions options, SearchProgress* progress, ReadingSource* readings)
+    : book_(book), options_(options), progress_(progress), readings_(readings) {}
+
+void Searcher::ShowProgress(std::string_view format, std::string_view argument) {
+    if (progress_) progress_->SetStatusText(Format(format, argument));
+}
+
+Status Searcher::Search(int subbook, std::u16string_view typed, int method) {
+    std::u16string word(typed);
+    CleanSearchWord(word);
+    hits().Clear();
+    listFull_ = false;
+    methodUsed_ = kMethodNone;
+    const auto jis = ToJisKey(word);
+    if (!jis) {
+        book_.context().notifier.Notify(kErrorCaption, kUnsearchableWordText, NoticeIcon::Error);
+        return Status::NothingFound;
+    }
+    if (options_.keywordHighlight) book_.context().keywordList = ParseKeywordList(word);
+
+    std::vector<std::u16string> candidates;
+    if (options_.englishEndingCorrection && method != kMethodFullText && !jis->empty() && IsAlphabeticJis(*jis))
+        candidates = BuildEndingCandidates(word);
+    if (candidates.empty()) candidates.push_back(word);
+
+    Status status = Status::NothingFound;
+    for (const std::u16string& candidate : candidates) {
+        status = SearchCandidates(subbook, candidate, method);
+        if (status == Status::Cancelled || hits().Count() > 0) break;
+    }
+    const bool headwordMethod = method == kMethodAutomatic || (method >= kMethodExact && method <= kMethodSuffix);
+    if (status != Status::Cancelled && hits().Count() == 0 && headwordMethod && options_.japaneseBaseFormCorrection &&
+        !jis->empty() && !IsAlphabeticJis(*jis))
+        status = SearchBaseForms(subbook, word, method);
+    if (hits().Count() == 0) return status == Status::Ok ? Status::NothingFound : status;
+
+    const bool recorded = (methodUsed_ >= kMethodExact && methodUsed_ <= kMethodHeadingKeyword) ||
+                          methodUsed_ == kMethodFullText;
+    if (recorded) book_.context().searchHistory.Record(word);
+    return Status::Ok;
+}
+
+// The automatic choice, then one search per chosen method while nothing is found.
+Status Searcher::SearchCandidates(int subbook, std::u16string_view word, int method) {
+    if (method != kMethodAutomatic) return SearchWord(subbook, word, method);
+    std::u16string_view rest = word;
+    std::vector<int> methods;
+    if (rest.empty()) {
+        methods = {kMethodImageMenu, kMethodMenu};
+    } else if (rest.front() == u'*') {
+        rest.remove_prefix(1);
+        if (!rest.empty() && rest.back() == u'*') {
+            rest.remove_suffix(1);
+            methods = {kMethodPrefix, kMethodHeadingKeyword, kMethodBodyKeyword};
+        } else {
+            methods = {kMethodSuffix};
+        }
+    } else if (rest.back() == u'*') {
+        rest.remove_suffix(1);
+        methods = {kMethodPrefix};
+    } else if (std::ranges::any_of(rest, IsSpace)) {
+        methods = {kMethodPrefix, kMethodHeadingKeyword, kMethodBodyKeyword};
+    } else {
+        methods = {kMethodExact};
+    }
+    Status status = Status::NothingFound;
+    for (int chosen : methods) {
+        status = SearchWord(subbook, rest, chosen);
+        if (status == Status::Cancelled || hits().Count() > 0) break;
+    }
+    return status;
+}
+
+Status Searcher::SearchWord(int subbook, std::u16string_view word, int method) {
+    const Status status = SearchSubbooks(subbook, word, method);
+    if (hits().Count() > 0) methodUsed_ = method;
+    return status;
+}
+
+Status Searcher::SearchSubbooks(int subbook, std::u16string_view word, int method) {
+    SubbookTable& table = book_.context().subbooks;
+    const SubbookRecord* record = table.Get(subbook);
+    if (!record) return Status::SubbookNotSelectable;
+    std::vector<int> members;
+    if (record->isGroupEntry()) {
+        for (int i = 0; i < table.Count(); ++i)
+            if (table.IsRealSubbook(i) && table.IsInGroup(i, static_cast<int>(record->groupBits))) members.push_back(i);
+    } else {
+        members.push_back(subbook);
+    }
+    bool allMissing = !members.empty();
+    for (int member : members) {
+        const Status status = SearchOneSubbook(member, word, method);
+        if (status == Status::Cancelled) return status;
+        allMissing = allMissing && status == Status::IndexMissing;
+    }
+    if (hits().Count() > 0) return Status::Ok;
+    return allMissing ? Status::IndexMissing : Status::NothingFound;
+}
+
+Status Searcher::SearchOneSubbook(int subbook, std::u16string_view word, int method) {
+    const SubbookRecord* record = book_.context().subbooks.Get(subbook);
+    if (method == kMethodFullText && record) ShowProgress(kSearchingFormat, Utf16ToUtf8(record->title));
+    Status status = SearchSubbook(subbook, word, method);
+    if (status != Status::NothingFound || !options_.automaticHiraganaConversion || method == kMethodFullText) return status;
+    const auto jis = ToJisKey(word);
+    const bool kanjiWord = jis && !IsAlphabeticJis(*jis) && !IsKanaJis(*jis);
+    if (record && record->isEB() && !record->isLatin() && kanjiWord) status = SearchWithReadings(subbook, word, method);
+    return status;
+}
+
+// Readings of a kanji word, searched in turn; a heading must still hold the
+// word itself, so a reading shared by other words finds only this one.
+Status Searcher::SearchWithReadings(int subbook, std::u16string_view word, int method) {
+    if (!readings_) return Status::NothingFound;
+    filterKey_ = RemoveKeySeparators(ToJisKey(word).value_or(""));
+    Status status = Status::NothingFound;
+    for (const std::u16string& reading : readings_->Readings(word)) {
+        status = SearchSubbook(subbook, reading, method);
+        if (status != Status::NothingFound) break;
+    }
+    filterKey_.clear();
+    return status;
+}
+
+Status Searcher::SearchBaseForms(int subbook, std::u16string_view word, int method) {
+    if (!readings_) return Status::NothingFound;
+    Status status = Status::NothingFound;
+    for (const std::u16string& form : readings_->BaseForms(word)) {
+        if (form == word) continue;
+        status = SearchCandidates(subbook, form, method);
+        if (status == Status::Cancelled || hits().Count() > 0) break;
+    }
+    return status;
+}
+
+Status Searcher::SearchSubbook(int subbook, std::u16string_view word, int method) {
+    if (const Status selected = book_.SelectSubbook(subbook); selected != Status::Ok) return selected;
+    method_ = method;
+    subbook_ = subbook;
+    keywordNumber_ = 0;
+    subbookFirstHit_ = hits().Count();
+    Status status = Status::NothingFound;
+    switch (method) {
+    case kMethodExact:
+    case kMethodPrefix:
+    case kMethodSuffix: status = HeadwordSearch(word, method); break;
+    case kMethodBodyKeyword:
+    case kMethodHeadingKeyword: status = KeywordSearch(subbook, word, method); break;
+    case kMethodMenu:
+    case kMethodImageMenu: status = MenuSearch(subbook, method); break;
+    case kMethodFullText: status = FullTextSearch(subbook, word); break;
+    default: return Status::MethodNotChosen;
+    }
+    if (status == Status::Cancelled || status == Status::IndexMissing) return status;
+    return hits().Count() > subbookFirstHit_ ? Status::Ok : Status::NothingFound;
+}
+
+Status Searcher::HeadwordSearch(std::u16string_view word, int method) {
+    const uint16_t* ids = method == kMethodSuffix ? kSuffixIds : kHeadwordIds;
+    for (uint16_t serial = 0;; ++serial) {
+        bool anyIndex = false;
+        for (int i = 0; i < 3; ++i) {
+            if (!book_.FindIndex(ids[i], serial)) continue;
+            anyIndex = true;
+            const Status status = SearchIndex(word, ids[i], serial);
+            if (status == Status::Cancelled || status == Status::HitListFull) return status;
+            if (hits().Count() > subbookFirstHit_) return Status::Ok;
+        }
+        const bool nextSerial = options_.useCompoundIndex && (serial == 0 || anyIndex);
+        if (!nextSerial) return Status::NothingFound;
+    }
+}
+
+Status Searcher::SearchIndex(std::u16string_view word, uint16_t id, uint16_t serial) {
+    const SubbookIndexEntry* index = book_.FindIndex(id, serial);
+    if (!index) return Status::IndexMissing;
+    if (id == kIndexMenu || id == kIndexMenu20 || id == kIndexImageMenu0E || id == kIndexImageMenu)
+        return AddHit(subbook_, BlockPosition(index->startBlock), BlockPosition(index->startBlock));
+
+    const SubbookRecord* record = book_.context().subbooks.Get(book_.selectedSubbook());
+    Key key;
+    key.latin = record && record->isLatin();
+    key.exact = method_ == kMethodExact;
+    key.keywordIndex = id == kIndexBodyKeyword || id == kIndexHeadingKeyword || id == kIndexCompound;
+    key.compound = id == kIndexCompound;
+    std::u16string cleaned;
+    for (char16_t c : word)
+        if (c != u' ' && c != u'\u3000' && c != u'\'' && c != u',' && c != u'-' && c != u'.') cleaned += c;
+    const bool suffix = id >= kIndexSuffixA && id <= kIndexSuffixC;
+    if (key.latin) {
+        key.key = UppercaseLatin(ToSjis(cleaned));
+        if (suffix) std::reverse(key.key.begin(), key.key.end());
+        key.normalised = key.key;
+    } else {
+        const auto jis = ToJisKey(cleaned);
+        if (!jis) return Status::NotRepresentable;
+        key.key = RemoveKeySeparators(*jis);
+        const bool alphabetic = IsAlphabeticJis(key.key);
+        if (alphabetic) key.key = UppercaseJis(key.key);
+        const bool kanaIndex = id == kIndexHeadingA || id == kIndexSuffixA;
+        const bool alphabetIndex = id == kIndexHeadingC || id == kIndexSuffixC;
+        if (kanaIndex && (!IsKanaJis(key.key) || alphabetic)) return Status::NothingFound;
+        if (alphabetIndex && !alphabetic) return Status::NothingFound;
+        if (kanaIndex) key.key = KatakanaToHiragana(key.key);
+        if (suffix) {
+            std::string reversed;
+            for (size_t i = key.key.size(); i >= 2; i -= 2) reversed.append(key.key, i - 2, 2);
+            key.key = reversed;
+        }
+        key.normalised = kanaIndex || alphabetIndex ? NormaliseKana(key.key, suffix) : key.key;
+    }
+    if (key.key.empty()) return Status::NothingFound;
+    return Traverse(*index, key);
+}
+
+// Walks from the root down the branch pages and then along the leaves.
+// Every page must lie inside the index and none is read twice: damaged
+// pages end the walk instead of looping or reading elsewhere.
+Status Searcher::Traverse(const SubbookIndexEntry& index, const Key& key) {
+    const uint32_t first = index.startBlock;
+    const uint64_t end = uint64_t{index.startBlock} + index.blockCount;
+    std::set<uint32_t> visited;
+    uint32_t block = first;
+    std::vector<uint8_t> page(kBlockSize);
+    Status added = Status::NothingFound;
+    try {
+        while (block >= first && block < end && visited.insert(block).second) {
+            if (Cancelled()) return Status::Cancelled;
+            book_.file().SeekBlock(block);
+            book_.file().ReadExactly(page.data(), kBlockSize);
+            const uint8_t flags = page[0];
+            if (!(flags & kLeafPage)) {
+                const size_t keyLength = page[1];
+                const size_t count = BigEndian(&page[2], 2);
+                if (keyLength == 0 || 4 + count * (keyLength + 4) > kBlockSize) break;
+                uint32_t child = 0;
+                for (size_t i = 0; i < count && child == 0; ++i) {
+                    const uint8_t* entry = &page[4 + i * (keyLength + 4)];
+                    const std::string_view entryKey =
+                        TrimPadding({reinterpret_cast<const char*>(entry), keyLength}, key.latin);
+                    if (CompareBytes(entryKey, key.key, std::min(entryKey.size(), key.key.size())) >= 0)
+                        child = BigEndian(entry + keyLength, 4);
+                }
+                // A key beyond every branch entry is beyond every leaf too.
+                if (child == 0) break;
+                block = child;
+                continue;
+            }
+            bool stop = false;
+            if (!ReadLeaf(page.data(), key, stop, added)) break;
+            if (added == Status::HitListFull || stop || (flags & kLastPage)) break;
+            ++block;
+        }
+    } catch (const BookDataError& error) {
+        book_.context().notifier.Notify(kErrorCaption, error.what(), NoticeIcon::Error);
+    }
+    return added;
+}
+
+// Reads the entries of one leaf page, adding matches. False when the page is
+// damaged (an entry running past its end).
+bool Searcher::ReadLeaf(const uint8_t* page, const Key& key, bool& stop, Status& added) {
+    const bool grouped = (page[0] & kGroupPage) != 0;
+    const size_t count = BigEndian(page + 2, 2);
+    size_t at = 4;
+    auto need = [&](size_t bytes) { return at + bytes <= kBlockSize; };
+    // Compares the key with an entry key: <0 the key sorts before it (stop),
+    // 0 a match, >0 after it.
+    auto compare = [&](std::string_view search, std::string_view entryKey) {
+        if (key.latin) entryKey = TrimPadding(entryKey, true);
+        const int order = CompareBytes(search, entryKey, std::min(search.size(), entryKey.size()));
+        if (order != 0) return order;
+        if (search.size() > entryKey.size()) return 1;
+        return key.exact && search.size() < entryKey.size() ? -1 : 0;
+    };
+    auto add = [&](uint32_t heading, uint32_t text) {
+        const Status status = AddHit(subbook_, heading, text);
+        if (status == Status::Ok) added = Status::Ok;
+        if (status == Status::HitListFull) added = status;
+        return status != Status::HitListFull;
+    };
+    bool groupMatches = false;
+    uint32_t groupHeading = 0;
+    for (size_t i = 0; i < count && !stop; ++i) {
+        if (!need(grouped ? 2 : 1)) return false;
+        const uint8_t type = grouped ? page[at++] : uint8_t{kSingleEntry};
+        if (type == kSingleEntry || (type == kGroupMember && !key.keywordIndex)) {
+            const size_t length = page[at++];
+            if (!need(length + 12)) return false;
+            const std::string_view entryKey(reinterpret_cast<const char*>(page + at), length);
+            const int order = compare(key.key, entryKey);
+            const bool considered = type == kSingleEntry || groupMatches;
+            if (considered && order < 0 && type == kSingleEntry) stop = true;
+            if (considered && order == 0 && !add(PositionAt(page + at + length + 6), PositionAt(page + at + length)))
+                return true;
+            at += length + 12;
+        } else if (type == kGroupHeader) {
+            const size_t length = page[at];
+            const size_t countBytes = key.keywordIndex ? 4 : 2;
+            const size_t headingBytes = key.keywordIndex && !key.compound ? 6 : 0;
+            at += 1 + countBytes;
+            if (!need(length + headingBytes)) return false;
+            const std::string_view headerKey(reinterpret_cast<const char*>(page + at), length);
+            const int order = compare(key.normalised, headerKey);
+            groupMatches = order == 0;
+            if (order < 0) stop = true;
+            groupHeading = headingBytes ? PositionAt(page + at + length) : 0;
+            at += length + headingBytes;
+        } else if (type == kGroupMember) {
+            // Keyword members: the text position, and in the compound index
+            // their own heading; otherwise the group's heading.
+            const size_t bytes = key.compound ? 12 : 6;
+            if (!need(bytes)) return false;
+            const uint32_t heading = key.compound ? PositionAt(page + at + 6) : groupHeading;
+            if (groupMatches && !add(heading, PositionAt(page + at))) return true;
+            at += bytes;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+Status Searcher::AddHit(int subbook, uint32_t headingPosition, uint32_t textPosition) {
+    std::vector<Hit>& list = hits().hits();
+    if (list.size() >= hits().limit()) {
+        if (!listFull_) {
+            book_.context().notifier.Notify(kErrorCaption, FormatCount(kHitListFullFormat, list.size()),
+                                            NoticeIcon::Information);
+        }
+        listFull_ = true;
+        return Status::HitListFull;
+    }
+    const auto sameEntry = [&](const Hit& hit) { return hit.subbook == subbook && hit.textPosition == textPosition; };
+    const bool keyword = method_ == kMethodBodyKeyword || method_ == kMethodHeadingKeyword;
+    if (keyword && keywordNumber_ > 0) {
+        const auto begin = list.begin() + static_cast<std::ptrdiff_t>(subbookFirstHit_);
+        const auto found = std::find_if(begin, list.end(), sameEntry);
+        if (found != list.end()) found->marks |= kMarkedByKeyword;
+        return Status::Ok;
+    }
+    // One entry is listed once, whichever index or keyword group led to it.
+    if (std::ranges::any_of(list, sameEntry)) return Status::DuplicateHit;
+    if (!filterKey_.empty() && !HeadingContainsFilter(headingPosition)) return Status::NothingFound;
+    list.push_back({subbook, textPosition, headingPosition, 0, nullptr});
+    return Status::Ok;
+}
+
+bool Searcher::HeadingContainsFilter(uint32_t headingPosition) {
+    const int32_t saved = book_.file().Tell();
+    book_.file().Seek(static_cast<int32_t>(headingPosition));
+    std::string heading;
+    const Status status = book_.DecodeKeyText(heading, 1);
+    book_.file().Seek(saved);
+    return status == Status::Ok && ContainsTerm(heading, filterKey_, false);
+}
+
+Status Searcher::KeywordSearch(int subbook, std::u16string_view word, int method) {
+    const std::vector<std::u16string> terms = KeywordTerms(word);
+    if (terms.empty()) return Status::NothingFound;
+    if (method == kMethodHeadingKeyword) return KeywordSearchIndex(subbook, word, terms, kIndexHeadingKeyword, 0);
+    if (book_.FindIndex(kIndexBodyKeyword)) return KeywordSearchIndex(subbook, word, terms, kIndexBodyKeyword, 0);
+    if (!options_.useCompoundIndex) return Status::NothingFound;
+    Status status = Status::NothingFound;
+    for (uint16_t serial = 1; book_.FindIndex(kIndexCompound, serial); ++serial) {
+        status = KeywordSearchIndex(subbook, word, terms, kIndexCompound, serial);
+        if (status == Status::Cancelled || status == Status::HitListFull) break;
+    }
+    return status;
+}
+
+// The intersection of every term's hits in one index, then the phrases.
+Status Searcher::KeywordSearchIndex(int subbook, std::u16string_view word, const std::vector<std::u16string>& terms,
+                                    uint16_t id, uint16_t serial) {
+    if (!book_.FindIndex(id, serial)) return Status::NothingFound;
+    std::vector<Hit>& list = hits().hits();
+    const size_t first = list.size();
+    const size_t savedFirst = subbookFirstHit_;
+    subbookFirstHit_ = first;
+    Status status = Status::Ok;
+    for (size_t i = 0; i < terms.size(); ++i) {
+        keywordNumber_ = i;
+        status = SearchIndex(terms[i], id, serial);
+        if (status == Status::Cancelled || status == Status::HitListFull) break;
+        if (i > 0) {
+            const auto unmarked = [](const Hit& hit) { return (hit.marks & kMarkedByKeyword) == 0; };
+            list.erase(std::remove_if(list.begin() + static_cast<std::ptrdiff_t>(first), list.end(), unmarked),
+                       list.end());
+            for (size_t h = first; h < list.size(); ++h) list[h].marks &= ~kMarkedByKeyword;
+        }
+        if (list.size() == first) break;  // nothing left to intersect
+    }
+    keywordNumber_ = 0;
+    subbookFirstHit_ = savedFirst;
+    if (status == Status::Cancelled) return status;
+    if (Cancelled()) return Status::Cancelled;
+    return FilterPhrases(subbook, word, first);
+}
+
+// Keeps the hits whose entry text holds every quoted phrase as a whole.
+Status Searcher::FilterPhrases(int subbook, std::u16string_view word, size_t first) {
+    std::vector<Hit>& list = hits().hits();
+    for (const std::u16string& phrase : QuotedPhrases(word)) {
+        const KeywordList wanted{UppercaseText(phrase)};
+        const uint32_t savedOptions = book_.outputOptions();
+        book_.SetOutputOptions(kOutputGaiji);
+        bool failed = false;
+        auto lacksPhrase = [&](const Hit& hit) {
+            if (failed) return true;
+            DisplayList text;
+            if (book_.file().Seek(static_cast<int32_t>(hit.textPosition)) != static_cast<int32_t>(hit.textPosition) ||
+                book_.DecodeText(kDecodeDisplay, text) != Status::Ok) {
+                failed = true;
+                return true;
+            }
+            return !HighlightKeywords(text, wanted, 0, book_.context().notifier);
+        };
+        list.erase(std::remove_if(list.begin() + static_cast<std::ptrdiff_t>(first), list.end(), lacksPhrase),
+                   list.end());
+        book_.SetOutputOptions(savedOptions);
+        if (failed) {
+            list.resize(first);
+            return Status::NothingFound;
+        }
+    }
+    (void)subbook;
+    return list.size() > first ? Status::Ok : Status::NothingFound;
+}
+
+// The terms of a full-text search in the form key-mode text has.
+namespace {
+
+std::optional<std::vector<std::string>> FullTextTerms(std::u16string_view word, bool latin) {
+    std::vector<std::string> terms;
+    for (const std::u16string& term : ParseKeywordList(word)) {
+        std::string sjis = ToSjis(UppercaseText(term));
+        std::erase_if(sjis, [](char c) { return c == ' ' || c == '\t'; });
+        if (sjis.empty()) continue;
+        if (latin) {
+            terms.push_back(sjis);
+            continue;
+        }
+        auto jis = SjisStringToJis(sjis);
+        if (!jis) return std::nullopt;
+        terms.push_back(*jis);
+    }
+    return terms;
+}
+
+}  // namespace
+
+// The next entry-start code at or after `from` (on a 16-bit unit of the
+// area), or -1 when the area has none.
+int32_t Searcher::NextEntryMark(uint32_t from, uint32_t areaStart, uint32_t areaEnd) {
+    uint32_t position = from + ((from - areaStart) & 1);
+    std::vector<uint8_t> chunk(kBlockSize + 1);
+    while (position + 1 < areaEnd) {
+        if (book_.file().Seek(static_cast<int32_t>(position)) != static_cast<int32_t>(position)) return -1;
+        const uint32_t wanted = std::min<uint32_t>(kBlockSize, areaEnd - position);
+        const uint32_t got = book_.file().Read(chunk.data(), wanted);
+        if (got < 2) return -1;
+        for (uint32_t i = 0; i + 1 < got; i += 2)
+            if (chunk[i] == 0x1F && chunk[i + 1] == 0x02) return static_cast<int32_t>(position + i);
+        position += got & ~1u;
+    }
+    return -1;
+}
+
+Status Searcher::FullTextSearch(int subbook, std::u16string_view word) {
+    const SubbookIndexEntry* area = book_.FindIndex(kIndexText);
+    if (!area) return Status::IndexMissing;
+    const SubbookRecord* record = book_.context().subbooks.Get(subbook);
+    const auto terms = FullTextTerms(word, record && record->isLatin());
+    if (!terms) {
+        book_.context().notifier.Notify(kErrorCaption, kOutOfMemoryText, NoticeIcon::Error);
+        return Status::OutOfMemory;
+    }
+    if (terms->empty()) return Status::NothingFound;
+    const uint32_t start = BlockPosition(area->startBlock);
+    const uint64_t end64 = uint64_t{start} + uint64_t{area->blockCount} * kBlockSize;
+    const auto end = static_cast<uint32_t>(std::min<uint64_t>(end64, INT32_MAX));
+    const bool latin = record && record->isLatin();
+    std::string key;
+    int shownPercent = -1;
+    int64_t position = start;
+    while (position >= start && position < end) {
+        if (Cancelled()) return Status::Cancelled;
+        const int percent = static_cast<int>((position - start) * 100 / std::max<uint32_t>(1, end - start));
+        if (progress_ && percent != shownPercent) progress_->SetPercent(shownPercent = percent);
+        const auto here = static_cast<uint32_t>(position);
+        book_.file().Seek(static_cast<int32_t>(here));
+        key.clear();
+        const Status decoded = book_.DecodeKeyText(key, 0, static_cast<int32_t>(end));
+        const bool all = std::ranges::all_of(*terms, [&](const std::string& t) { return ContainsTerm(key, t, latin); });
+        if (decoded == Status::Ok && all) {
+            const Status added = AddHit(subbook, here, here);
+            if (added == Status::HitListFull) break;
+            if (progress_) progress_->SetStatusText(FormatCount(kHitsFoundFormat, hits().Count() - subbookFirstHit_));
+        }
+        int64_t next = decoded == Status::Ok || decoded == Status::NothingDecoded ? book_.NextEntryPosition() : -1;
+        if (next <= position) {
+            const int32_t reached = book_.file().Tell();
+            const uint32_t from = reached > static_cast<int32_t>(here) ? static_cast<uint32_t>(reached) : here + 2;
+            next = NextEntryMark(from, start, end);
+        }
+        position = next;
+    }
+    if (progress_) progress_->SetPercent(100);
+    return hits().Count() > subbookFirstHit_ ? Status::Ok : Status::NothingFound;
+}
+
+Status Searcher::MenuSearch(int subbook, int method) {
+    const uint16_t ids[2] = {method == kMethodMenu ? uint16_t{kIndexMenu20} : uint16_t{kIndexImageMenu},
+                             method == kMethodMenu ? uint16_t{kIndexMenu} : uint16_t{kIndexImageMenu0E}};
+    for (uint16_t id : ids) {
+        if (!book_.FindIndex(id)) continue;
+        if (SearchIndex(u"", id) == Status::Ok) return Status::Ok;
+    }
+    (void)subbook;
+    return Status::NothingFound;
+}
+
+}  // namespace eb

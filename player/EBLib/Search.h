@@ -1,0 +1,119 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Book.h"
+#include "HitList.h"
+#include "Notifier.h"
+#include "Status.h"
+
+// Searches of one word over one subbook or a group of them: method dispatch
+// with the automatic choice, key preparation, index-page traversal, keyword
+// intersection, full-text walking and menus. Hits go to the context's list.
+namespace eb {
+
+enum SearchMethod : int {
+    kMethodNone = 0,
+    kMethodExact = 1,
+    kMethodPrefix = 2,
+    kMethodSuffix = 3,
+    kMethodBodyKeyword = 4,
+    kMethodHeadingKeyword = 5,
+    kMethodMenu = 6,
+    kMethodImageMenu = 7,
+    kMethodFullText = 126,
+    kMethodAutomatic = 127,
+};
+
+inline constexpr const char* kHitListFullFormat =
+    "ﾒﾓﾘ不足により該当項目をすべて表示できません\n最初の%d項目のみ表示されます";
+inline constexpr const char* kSearchingFormat = "%sを検索中";
+inline constexpr const char* kHitsFoundFormat = "%d件見つかりました";
+
+struct SearchOptions {
+    bool englishEndingCorrection = true;
+    bool keywordHighlight = true;
+    bool automaticHiraganaConversion = true;
+    bool useCompoundIndex = true;  // UseCompoundIndexForConditionMatch
+    bool japaneseBaseFormCorrection = true;
+};
+
+// What a long search shows while it runs, and how it learns of a cancel.
+class SearchProgress : public Progress {
+public:
+    virtual void SetPercent(int /*percent*/) {}
+    virtual void SetStatusText(std::string_view /*utf8*/) {}
+};
+
+// Where words come from that the book's own indexes cannot give: readings
+// (in hiragana) of a word holding kanji, and the dictionary forms of an
+// inflected Japanese word.
+class ReadingSource {
+public:
+    virtual ~ReadingSource() = default;
+    virtual std::vector<std::u16string> Readings(std::u16string_view word) = 0;
+    virtual std::vector<std::u16string> BaseForms(std::u16string_view word) = 0;
+};
+
+// Ok when `method` can be used on `subbook`, MethodNotOffered otherwise.
+Status IsMethodAvailable(Book& book, int subbook, int method, const SearchOptions& options);
+
+class Searcher {
+public:
+    Searcher(Book& book, SearchOptions options = {}, SearchProgress* progress = nullptr,
+             ReadingSource* readings = nullptr);
+
+    // Clears the hit list and searches `word` with `method` over `subbook`
+    // (every member, for a group entry). Ok with hits; NothingFound;
+    // Cancelled; IndexMissing when no subbook has the index the method needs.
+    Status Search(int subbook, std::u16string_view word, int method);
+    // The method that produced the hits (the automatic choice resolved).
+    int methodUsed() const { return methodUsed_; }
+
+    // One subbook, one concrete method.
+    Status SearchSubbook(int subbook, std::u16string_view word, int method);
+    // One index of the selected subbook.
+    Status SearchIndex(std::u16string_view word, uint16_t id, uint16_t serial = 0);
+    Status AddHit(int subbook, uint32_t headingPosition, uint32_t textPosition);
+
+private:
+    struct Key;
+
+    HitList& hits() { return book_.context().hits; }
+    Status SearchCandidates(int subbook, std::u16string_view word, int method);
+    Status SearchWord(int subbook, std::u16string_view word, int method);
+    Status SearchSubbooks(int subbook, std::u16string_view word, int method);
+    Status SearchOneSubbook(int subbook, std::u16string_view word, int method);
+    Status SearchWithReadings(int subbook, std::u16string_view word, int method);
+    Status SearchBaseForms(int subbook, std::u16string_view word, int method);
+    Status HeadwordSearch(std::u16string_view word, int method);
+    Status KeywordSearch(int subbook, std::u16string_view word, int method);
+    Status KeywordSearchIndex(int subbook, std::u16string_view word, const std::vector<std::u16string>& terms,
+                              uint16_t id, uint16_t serial);
+    Status FilterPhrases(int subbook, std::u16string_view word, size_t first);
+    Status MenuSearch(int subbook, int method);
+    Status FullTextSearch(int subbook, std::u16string_view word);
+    int32_t NextEntryMark(uint32_t from, uint32_t areaStart, uint32_t areaEnd);
+    Status Traverse(const SubbookIndexEntry& index, const Key& key);
+    bool ReadLeaf(const uint8_t* page, const Key& key, bool& stop, Status& added);
+    bool HeadingContainsFilter(uint32_t headingPosition);
+    bool Cancelled() { return progress_ && progress_->Cancelled(); }
+    void ShowProgress(std::string_view format, std::string_view argument);
+
+    Book& book_;
+    SearchOptions options_;
+    SearchProgress* progress_;
+    ReadingSource* readings_;
+    int methodUsed_ = kMethodNone;
+    // State of the search in progress that AddHit obeys.
+    int method_ = kMethodNone;
+    int subbook_ = 0;
+    size_t keywordNumber_ = 0;     // keyword searches: which term is being searched
+    size_t subbookFirstHit_ = 0;   // where this subbook's hits begin
+    std::string filterKey_;        // headings must hold this (JIS key); empty: no filter
+    bool listFull_ = false;
+};
+
+}  // namespace eb
