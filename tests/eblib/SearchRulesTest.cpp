@@ -1,0 +1,197 @@
+// The rules around the searches: groups over several books, duplicates,
+// a full hit list, cancel and progress texts, the compound index, the
+// search-word history and words that cannot be searched.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Book.h"
+#include "Catalog.h"
+#include "Codes.h"
+#include "EntryText.h"
+#include "Indexes.h"
+#include "Normalize.h"
+#include "Search.h"
+#include "TestSupport.h"
+
+namespace {
+
+using ebmake::SearchableEntry;
+
+std::vector<SearchableEntry> Entries() {
+    return {
+        {{"nihon", "日本", "国の名。日本の国"}, {"日本", "日本国", "にほん"}, {"国"}},
+        {{"nihongo", "日本語", "言葉"}, {"日本語"}, {"言葉"}},
+        {{"a", "A", "文字"}, {"A"}, {}},
+        {{"ab", "AB", "文字"}, {"AB"}, {}},
+        {{"abc", "ABC", "文字"}, {"ABC"}, {}},
+        {{"abd", "ABD", "文字"}, {"ABD"}, {}},
+    };
+}
+
+ebmake::BookSpec Book(ebmake::BookKind kind, const std::string& title, size_t leafLimit = 1) {
+    ebmake::BookSpec spec;
+    spec.kind = kind;
+    ebmake::SubbookSpec subbook;
+    subbook.title = title;
+    subbook.directory = "DICT";
+    uint32_t next = 0;
+    ebmake::AddSearchableEntries(subbook, Entries(), {.leafEntryLimit = leafLimit}, next);
+    spec.subbooks.push_back(subbook);
+    return spec;
+}
+
+class RecordingProgress : public eb::SearchProgress {
+public:
+    bool Cancelled() override { return ++asked > cancelAfter; }
+    void SetPercent(int percent) override { percents.push_back(percent); }
+    void SetStatusText(std::string_view text) override { texts.emplace_back(text); }
+    int asked = 0;
+    int cancelAfter = 1 << 30;
+    std::vector<int> percents;
+    std::vector<std::string> texts;
+};
+
+class SearchRules : public ::testing::Test {
+protected:
+    void Scan() { ASSERT_EQ(eb::ScanBooks(context, dir.path()), eb::Status::Ok); }
+    eb::Status Run(eb::Searcher& searcher, const std::string& word, int method, int subbook = 0) {
+        return searcher.Search(subbook, eb::Utf8ToUtf16(word), method);
+    }
+    std::vector<std::pair<int, std::string>> Headings() {
+        std::vector<std::pair<int, std::string>> found;
+        for (const eb::Hit& hit : context.hits.hits()) {
+            std::string key;
+            book.SelectSubbook(hit.subbook);
+            book.file().Seek(static_cast<int32_t>(hit.headingPosition));
+            book.DecodeKeyText(key, 1);
+            if (!key.empty() && key.back() == '\n') key.pop_back();
+            found.emplace_back(hit.subbook, eb::Utf16ToUtf8(eb::ToUtf16(eb::JisStringToSjis(key).value_or("?"))));
+        }
+        return found;
+    }
+
+    ebtest::TempDir dir;
+    eb::RecordingNotifier notifier;
+    eb::BookContext context{notifier};
+    eb::Book book{context};
+};
+
+TEST_F(SearchRules, GroupSearchesItsMembersInTableOrder) {
+    ebmake::WriteBook(dir / "a", Book(ebmake::BookKind::EB, "一"));
+    ebmake::WriteBook(dir / "b", Book(ebmake::BookKind::EPWING, "二"));
+    context.groupNames[0] = u"両方";
+    Scan();
+    ASSERT_EQ(context.subbooks.FirstGroupEntry(), 2);
+    for (eb::TitleGroup& member : context.subbooks.titleGroups()) member.mask = 1;
+    const int group = context.subbooks.FirstGroupEntry();
+    eb::Searcher searcher(book);
+    EXPECT_EQ(Run(searcher, "日本", eb::kMethodExact, group), eb::Status::Ok);
+    ASSERT_EQ(context.hits.Count(), 2u);
+    EXPECT_EQ(context.hits.Get(0).subbook, 0);
+    EXPECT_EQ(context.hits.Get(1).subbook, 1);
+    EXPECT_EQ(eb::IsMethodAvailable(book, group, eb::kMethodFullText, {}), eb::Status::Ok);
+    EXPECT_EQ(eb::IsMethodAvailable(book, group, eb::kMethodMenu, {}), eb::Status::MethodNotOffered);
+    EXPECT_EQ(eb::IsMethodAvailable(book, 0, eb::kMethodMenu, {}), eb::Status::MethodNotOffered);
+    EXPECT_EQ(eb::IsMethodAvailable(book, 0, eb::kMethodSuffix, {}), eb::Status::Ok);
+}
+
+TEST_F(SearchRules, OneEntryThroughTwoKeysIsListedOnce) {
+    ebmake::WriteBook(dir / "a", Book(ebmake::BookKind::EPWING, "一"));
+    Scan();
+    eb::Searcher searcher(book);
+    // 日本 and 日本国 both lead to the first entry.
+    EXPECT_EQ(Run(searcher, "日本", eb::kMethodPrefix), eb::Status::Ok);
+    EXPECT_EQ(Headings(), (std::vector<std::pair<int, std::string>>{{0, "日本"}, {0, "日本語"}}));
+    EXPECT_EQ(searcher.AddHit(0, context.hits.Get(0).headingPosition, context.hits.Get(0).textPosition),
+              eb::Status::DuplicateHit);
+}
+
+TEST_F(SearchRules, PrefixOfTheLastKeyOfEachLeafGoesOnToTheNext) {
+    ebmake::WriteBook(dir / "a", Book(ebmake::BookKind::EB, "一", 1));
+    Scan();
+    eb::Searcher searcher(book);
+    EXPECT_EQ(Run(searcher, "ab", eb::kMethodPrefix), eb::Status::Ok);
+    EXPECT_EQ(Headings(), (std::vector<std::pair<int, std::string>>{{0, "ＡＢ"}, {0, "ＡＢＣ"}, {0, "ＡＢＤ"}}));
+}
+
+TEST_F(SearchRules, FullHitListKeepsWhatItHasAndSaysSo) {
+    ebmake::WriteBook(dir / "a", Book(ebmake::BookKind::EPWING, "一"));
+    Scan();
+    context.hits.SetLimit(2);
+    eb::Searcher searcher(book, {.englishEndingCorrection = false});
+    EXPECT_EQ(Run(searcher, "A", eb::kMethodPrefix), eb::Status::Ok);
+    EXPECT_EQ(context.hits.Count(), 2u);
+    ASSERT_EQ(notifier.notices.size(), 1u);
+    EXPECT_EQ(notifier.notices[0].text, "ﾒﾓﾘ不足により該当項目をすべて表示できません\n最初の2項目のみ表示されます");
+}
+
+TEST_F(SearchRules, FullTextShowsProgressAndStopsOnCancel) {
+    ebmake::WriteBook(dir / "a", Book(ebmake::BookKind::EPWING, "一"));
+    Scan();
+    RecordingProgress progress;
+    eb::Searcher searcher(book, {}, &progress);
+    EXPECT_EQ(Run(searcher, "日本", eb::kMethodFullText), eb::Status::Ok);
+    EXPECT_EQ(context.hits.Count(), 2u);  // "日本" twice in the first entry: one hit
+    EXPECT_EQ(progress.texts, (std::vector<std::string>{"一を検索中", "1件見つかりました", "2件見つかりました"}));
+    EXPECT_EQ(progress.percents.back(), 100);
+
+    RecordingProgress cancelling;
+    cancelling.cancelAfter = 2;
+    eb::Searcher cancelled(book, {}, &cancelling);
+    EXPECT_EQ(Run(cancelled, "文字", eb::kMethodFullText), eb::Status::Cancelled);
+    EXPECT_EQ(context.searchHistory.words(), std::vector<std::u16string>{u"日本"});
+}
+
+TEST_F(SearchRules, CompoundIndexServesBodyKeywordsOverEverySerial) {
+    ebmake::BookSpec spec;
+    ebmake::SubbookSpec subbook;
+    subbook.title = "複合";
+    subbook.directory = "COMP";
+    const ebmake::TextArea area = ebmake::LayOutTextArea({{"x", "甲", "一"}, {"y", "乙", "二"}}, 3);
+    ebmake::AddTextArea(subbook, area);
+    uint32_t next = area.startBlock + area.blockCount;
+    const auto word = [&](const char* text, size_t i) {
+        return ebmake::IndexWord{text, area.entries[i].position, area.entries[i].headingPosition};
+    };
+    ebmake::AddCompoundIndexes(subbook, {{word("赤", 0)}, {word("赤", 1), word("青", 1)}}, next, {});
+    spec.subbooks.push_back(subbook);
+    ebmake::WriteBook(dir / "a", spec);
+    Scan();
+    eb::Searcher searcher(book);
+    EXPECT_EQ(Run(searcher, "赤", eb::kMethodBodyKeyword), eb::Status::Ok);
+    ASSERT_EQ(context.hits.Count(), 2u);
+    EXPECT_EQ(context.hits.Get(0).textPosition, area.entries[0].position);
+    EXPECT_EQ(context.hits.Get(1).headingPosition, area.entries[1].headingPosition);
+    EXPECT_EQ(Run(searcher, "青 赤", eb::kMethodBodyKeyword), eb::Status::Ok);
+    EXPECT_EQ(context.hits.Count(), 1u);
+
+    eb::Searcher without(book, {.useCompoundIndex = false});
+    EXPECT_EQ(Run(without, "赤", eb::kMethodBodyKeyword), eb::Status::NothingFound);
+    EXPECT_EQ(eb::IsMethodAvailable(book, 0, eb::kMethodBodyKeyword, {.useCompoundIndex = false}),
+              eb::Status::MethodNotOffered);
+}
+
+TEST_F(SearchRules, HistoryKeepsFiftyNewestFirstWithoutDuplicates) {
+    eb::SearchHistory history;
+    for (int i = 0; i < 60; ++i) history.Record(eb::Utf8ToUtf16(std::to_string(i)));
+    history.Record(u"30");
+    ASSERT_EQ(history.words().size(), 50u);
+    EXPECT_EQ(history.words()[0], u"30");
+    EXPECT_EQ(history.words()[1], u"59");
+    EXPECT_EQ(history.words().back(), u"10");
+    EXPECT_EQ(std::count(history.words().begin(), history.words().end(), u"30"), 1);
+}
+
+TEST_F(SearchRules, UnsearchableWordIsToldAndFindsNothing) {
+    ebmake::WriteBook(dir / "a", Book(ebmake::BookKind::EPWING, "一"));
+    Scan();
+    eb::Searcher searcher(book);
+    EXPECT_EQ(searcher.Search(0, u"\U0001F600", eb::kMethodExact), eb::Status::NothingFound);
+    ASSERT_EQ(notifier.notices.size(), 1u);
+    EXPECT_EQ(notifier.notices[0].text, eb::kUnsearchableWordText);
+    EXPECT_EQ(notifier.notices[0].caption, "ｴﾗｰ");
+}
+
+}  // namespace
