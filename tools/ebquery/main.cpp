@@ -7,11 +7,15 @@
 #include <string_view>
 #include <vector>
 
+#include <QGuiApplication>
+#include <QImage>
+
 #include "Book.h"
 #include "BookContext.h"
 #include "Catalog.h"
 #include "Codes.h"
 #include "DisplayList.h"
+#include "EBDisplay.h"
 #include "Gaiji.h"
 
 namespace {
@@ -32,7 +36,12 @@ constexpr const char* kUsage =
     "                       print the external character CODE (hexadecimal) of\n"
     "                       subbook B at N pixels (default 16) as rows of # and .,\n"
     "                       then its advance width; wide unless --narrow; exit 1\n"
-    "                       when the subbook has no such glyph\n";
+    "                       when the subbook has no such glyph\n"
+    "  render DIR --book B --position P [--width W] [--font-size N] [--select-all]\n"
+    "         [--copy] -o FILE.png\n"
+    "                       lay the entry at P out W pixels wide (default 600) and\n"
+    "                       write what the viewer paints as a PNG; --copy prints\n"
+    "                       what copying the selection gives\n";
 
 // Prints what the book layer wants the user to see, with its status number
 // when the command fails.
@@ -461,6 +470,91 @@ int Gaiji(const std::vector<std::string>& arguments) {
     return 0;
 }
 
+
+// What the viewer shows of one entry, painted off-screen at a given width.
+struct RenderArguments {
+    EntryArguments where;
+    int width = 600;
+    int fontSize = 14;
+    bool selectAll = false;
+    bool copy = false;
+    std::string output;
+};
+
+std::optional<RenderArguments> ParseRenderArguments(const std::vector<std::string>& arguments) {
+    RenderArguments parsed;
+    std::vector<std::string> rest;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& arg = arguments[i];
+        const bool hasValue = i + 1 < arguments.size();
+        if ((arg == "--width" || arg == "--font-size") && hasValue) {
+            const std::optional<int32_t> value = Decimal(arguments[++i]);
+            if (!value || *value < 1 || *value > 10000) return std::nullopt;
+            (arg == "--width" ? parsed.width : parsed.fontSize) = *value;
+        } else if (arg == "-o" && hasValue) {
+            parsed.output = arguments[++i];
+        } else if (arg == "--select-all") {
+            parsed.selectAll = true;
+        } else if (arg == "--copy") {
+            parsed.copy = true;
+        } else {
+            rest.push_back(arg);
+        }
+    }
+    const std::optional<EntryArguments> where = ParseEntryArguments(rest, true);
+    if (!where || (parsed.output.empty() && !parsed.copy)) return std::nullopt;
+    parsed.where = *where;
+    return parsed;
+}
+
+class RenderWindow : public eb::DisplayWindow {
+public:
+    explicit RenderWindow(QSize size) : size_(size) {}
+    QSize ClientSize() const override { return size_; }
+    int ScrollBarWidth() const override { return 0; }
+    void SetHeight(int height) { size_.setHeight(height); }
+
+private:
+    QSize size_;
+};
+
+int Render(const std::vector<std::string>& arguments) {
+    const std::optional<RenderArguments> args = ParseRenderArguments(arguments);
+    if (!args) return Usage();
+    // Rendering paints off-screen; without a display the offscreen platform serves.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    int applicationArgc = 1;
+    char applicationName[] = "ebquery";
+    char* applicationArgv[] = {applicationName, nullptr};
+    QGuiApplication application(applicationArgc, applicationArgv);
+    StderrNotifier notifier;
+    eb::BookContext context(notifier);
+    eb::SetGaijiSize(context, args->fontSize);
+    eb::EBDisplay display(context);
+    display.settings().fontSize = args->fontSize;
+    if (OpenSubbook(context, display.book(), args->where) < 0) return 2;
+    display.book().SetOutputOptions(eb::kOutputAll);
+    if (display.book().file().Seek(*args->where.position) < 0)
+        return Fail("position outside the text file", eb::Status::FileMissing);
+    eb::DisplayList entry;
+    const eb::Status decoded = display.book().DecodeText(eb::kDecodeDisplay, entry);
+    if (decoded != eb::Status::Ok) return Fail("nothing decoded", decoded);
+    RenderWindow window({args->width, 1});
+    display.SetWindow(&window);
+    display.LayoutEntry(std::move(entry), static_cast<uint32_t>(*args->where.position));
+    window.SetHeight(std::max(1, display.contentHeight()));
+    if (args->selectAll) display.SelectAll();
+    if (const eb::Status drawn = display.Draw(0, 0); drawn != eb::Status::Ok) return Fail("cannot draw", drawn);
+    if (args->copy) std::puts(display.CopyText().toStdString().c_str());
+    if (!args->output.empty() && !display.surface().copy(0, 0, args->width, window.ClientSize().height()).save(
+                                     QString::fromStdString(args->output), "PNG")) {
+        std::fprintf(stderr, "ebquery: cannot write %s\n", args->output.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 struct Command {
     const char* name;
     std::function<int(const std::vector<std::string>&)> run;
@@ -475,6 +569,7 @@ int main(int argc, char** argv) {
         {"show", Show},
         {"dump", Dump},
         {"gaiji", Gaiji},
+        {"render", Render},
     };
     if (argc < 2) return Usage();
     const std::vector<std::string> args(argv + 2, argv + argc);
