@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <vector>
 
 #include <jpeglib.h>
@@ -45,7 +46,8 @@ struct BmpHeader {
         if (colorsUsed != 0 && bitCount < 16) return colorsUsed;
         return bitCount <= 8 ? 1u << bitCount : 0;
     }
-    int Rows() const { return height < 0 ? -height : height; }
+    // Checked against the largest side before pixels are read; INT32_MIN stays safe.
+    int Rows() const { return static_cast<int>(std::min<int64_t>(height < 0 ? -int64_t{height} : height, INT32_MAX)); }
     size_t Stride() const { return (size_t(width) * bitCount + 31) / 32 * 4; }
 };
 
