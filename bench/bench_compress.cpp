@@ -251,14 +251,17 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<int64_t> jobs = {1};
-    if (Processors() > 1) jobs.push_back(Processors());
-    benchmark::RegisterBenchmark("Compress", Compress)
-        ->ArgNames({"level", "jobs"})
-        ->ArgsProduct({{0, 1, 2, 3}, jobs})
-        ->UseRealTime()
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond);
+    // One job and N jobs of a level run one after the other, so that both
+    // meet the machine in about the same state.
+    auto* compress = benchmark::RegisterBenchmark("Compress", Compress)
+                         ->ArgNames({"level", "jobs"})
+                         ->UseRealTime()
+                         ->Iterations(1)
+                         ->Unit(benchmark::kMillisecond);
+    for (int64_t level = 0; level < kLevels; ++level) {
+        compress->Args({level, 1});
+        if (Processors() > 1) compress->Args({level, Processors()});
+    }
     benchmark::RegisterBenchmark("Gzip9", Gzip9)->UseRealTime()->Iterations(1)->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
