@@ -1,18 +1,73 @@
 #include "SampleBooks.h"
 
 #include "BookBuilder.h"
+#include "EntryText.h"
+#include "Pictures.h"
 
 namespace ebmake {
+namespace {
+
+constexpr uint32_t kKokugoTextBlock = 3;
+constexpr uint32_t kKokugoMonoBlock = 7;  // behind the multi-search table
+constexpr uint32_t kKokugoMonoPosition = (kKokugoMonoBlock - 1) * 2048;
+
+// A sun over a sea: a colour picture for the sample graphics file.
+std::vector<uint8_t> SunsetBmp() {
+    constexpr uint32_t width = 48, height = 32;
+    std::vector<uint32_t> pixels;
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            const int dx = int(x) - 24, dy = int(y) - 18;
+            if (dx * dx + dy * dy < 64) pixels.push_back(0xE04020);
+            else if (y >= 20) pixels.push_back(0x203080 + (y - 20) * 4);
+            else pixels.push_back(0xF0A000 + y * 0x000400);
+        }
+    }
+    return MakeBmpFile(width, height, pixels);
+}
+
+// A small house drawn in ink, for the monochrome picture.
+MonoPicture HousePicture() {
+    return MakeMonoPicture({
+        ".......##.......", "......####......", ".....##..##.....", "....##....##....", "...##......##...",
+        "..############..", "..#..........#..", "..#..###.....#..", "..#..#.#..##.#..", "..#..#.#..##.#..",
+        "..#..#.#.....#..", "..############..",
+    });
+}
+
+// The KOKUGO subbook's entries: external characters, emphasis and colour, a
+// reference and pictures, so that dumping and rendering have something to show.
+std::vector<EntrySource> KokugoEntries(uint32_t picturePosition, const MonoPicture& mono) {
+    return {
+        {"maru", "まる【丸】", "{gaiji B021}　丸で囲んだ数字の一。\n発音を示すとき、「{half}ｍ{gaiji A121}ｒｕ{/half}」と書く。"},
+        {"kyouchou", "きょうちょう【強調】",
+         "{em}強く{/em}示すこと。{b}太字{/b}や{u}下線{/u}、\n{color 1119}色のついた文字{/color}で表す。"},
+        {"sanshou", "さんしょう【参照】", "ほかの項目を見ること。\n→{ref maru}まる{/ref}"},
+        {"e", "え【絵】",
+         "物の形を描いたもの。\n{bmp " + std::to_string(picturePosition) + "}夕日{/bmp}\n{mono " +
+             std::to_string(mono.width) + " " + std::to_string(mono.height) + "}家{/mono " +
+             std::to_string(kKokugoMonoPosition) + "}"},
+    };
+}
+
+}  // namespace
 
 void WriteSampleBooks(const std::filesystem::path& directory) {
     BookSpec epwing;
     epwing.welcome = WelcomeFile({});
+    epwing.extendedTextFileName = "HONMON";
+    epwing.extendedGraphicsFileName = "GAZOU";
+    GraphicsFile graphics;
+    const uint32_t sunset = graphics.AddBmp(SunsetBmp());
+    const MonoPicture house = HousePicture();
     SubbookSpec kokugo;
     kokugo.title = "サンプル国語辞典";
     kokugo.directory = "KOKUGO";
     kokugo.narrowGaijiFileName = "GAI16H";
     kokugo.wideGaijiFileName = "GAI16F";
-    kokugo.indexes = {{0x00, 3, 2}, {0x91, 5, 1}};
+    AddTextArea(kokugo, LayOutTextArea(KokugoEntries(sunset, house), kKokugoTextBlock));
+    kokugo.indexes.push_back({0x91, 5, 1});
+    kokugo.blocks[kKokugoMonoBlock] = house.bytes;
     kokugo.multiSearch = {{"複合検索", {{0xA1, 6, 1}}}};
     kokugo.blocks[6] = std::vector<uint8_t>(2048, 0);
     // A narrow "a" with a macron and a wide circled 1, as dictionaries draw them.
@@ -31,6 +86,7 @@ void WriteSampleBooks(const std::filesystem::path& directory) {
     eiwa.blocks[3] = std::vector<uint8_t>(2048, 0);
     epwing.subbooks = {kokugo, eiwa};
     WriteBook(directory / "epwing", epwing);
+    WriteGraphicsFile(directory / "epwing", kokugo.directory, epwing.extendedGraphicsFileName, graphics);
 
     BookSpec eb;
     eb.kind = BookKind::EB;

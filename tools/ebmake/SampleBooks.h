@@ -4,7 +4,9 @@
 namespace ebmake {
 
 // The small books the run script shows: an EB book, an EPWING book with two
-// subbooks and a WELCOME file, a Latin book and a compressed book.
+// subbooks and a WELCOME file (the first with a few entries: external
+// characters, emphasis and colour, a reference, pictures), a Latin book and a
+// compressed book.
 void WriteSampleBooks(const std::filesystem::path& directory);
 
 }  // namespace ebmake
