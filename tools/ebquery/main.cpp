@@ -38,10 +38,12 @@ constexpr const char* kUsage =
     "                       then its advance width; wide unless --narrow; exit 1\n"
     "                       when the subbook has no such glyph\n"
     "  render DIR --book B --position P [--width W] [--font-size N] [--select-all]\n"
-    "         [--copy] -o FILE.png\n"
+    "         [--copy] [--continuous [--height H]] -o FILE.png\n"
     "                       lay the entry at P out W pixels wide (default 600) and\n"
     "                       write what the viewer paints as a PNG; --copy prints\n"
-    "                       what copying the selection gives\n";
+    "                       what copying the selection gives; --continuous lays\n"
+    "                       the entries after it out too until H pixels (default\n"
+    "                       600) are filled, as the continuous view shows them\n";
 
 // Prints what the book layer wants the user to see, with its status number
 // when the command fails.
@@ -478,6 +480,8 @@ struct RenderArguments {
     int fontSize = 14;
     bool selectAll = false;
     bool copy = false;
+    bool continuous = false;
+    int height = 600;  // continuous view: the pixels to fill
     std::string output;
 };
 
@@ -487,10 +491,12 @@ std::optional<RenderArguments> ParseRenderArguments(const std::vector<std::strin
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& arg = arguments[i];
         const bool hasValue = i + 1 < arguments.size();
-        if ((arg == "--width" || arg == "--font-size") && hasValue) {
+        if ((arg == "--width" || arg == "--font-size" || arg == "--height") && hasValue) {
             const std::optional<int32_t> value = Decimal(arguments[++i]);
             if (!value || *value < 1 || *value > 10000) return std::nullopt;
-            (arg == "--width" ? parsed.width : parsed.fontSize) = *value;
+            (arg == "--width" ? parsed.width : arg == "--height" ? parsed.height : parsed.fontSize) = *value;
+        } else if (arg == "--continuous") {
+            parsed.continuous = true;
         } else if (arg == "-o" && hasValue) {
             parsed.output = arguments[++i];
         } else if (arg == "--select-all") {
@@ -518,6 +524,24 @@ private:
     QSize size_;
 };
 
+// Lays the entry at the position out, and with --continuous the entries after
+// it until the height is filled or the text area ends. 0, or the exit status.
+int LayOutEntries(eb::EBDisplay& display, const RenderArguments& args) {
+    eb::Book& book = display.book();
+    int32_t position = *args.where.position;
+    do {
+        if (book.file().Seek(position) < 0) return Fail("position outside the text file", eb::Status::FileMissing);
+        eb::DisplayList entry;
+        const eb::Status decoded = book.DecodeText(eb::kDecodeDisplay, entry);
+        if (decoded != eb::Status::Ok) return Fail("nothing decoded", decoded);
+        const int32_t next = book.NextEntryPosition();
+        display.LayoutEntry(std::move(entry), static_cast<uint32_t>(position),
+                            next < 0 ? eb::kNoEntryPosition : static_cast<uint32_t>(next));
+        position = next;
+    } while (args.continuous && position >= 0 && display.contentHeight() < args.height);
+    return 0;
+}
+
 int Render(const std::vector<std::string>& arguments) {
     const std::optional<RenderArguments> args = ParseRenderArguments(arguments);
     if (!args) return Usage();
@@ -535,15 +559,10 @@ int Render(const std::vector<std::string>& arguments) {
     display.settings().fontSize = args->fontSize;
     if (OpenSubbook(context, display.book(), args->where) < 0) return 2;
     display.book().SetOutputOptions(eb::kOutputAll);
-    if (display.book().file().Seek(*args->where.position) < 0)
-        return Fail("position outside the text file", eb::Status::FileMissing);
-    eb::DisplayList entry;
-    const eb::Status decoded = display.book().DecodeText(eb::kDecodeDisplay, entry);
-    if (decoded != eb::Status::Ok) return Fail("nothing decoded", decoded);
-    RenderWindow window({args->width, 1});
+    RenderWindow window({args->width, args->height});
     display.SetWindow(&window);
-    display.LayoutEntry(std::move(entry), static_cast<uint32_t>(*args->where.position));
-    window.SetHeight(std::max(1, display.contentHeight()));
+    if (const int failed = LayOutEntries(display, *args)) return failed;
+    window.SetHeight(args->continuous ? args->height : std::max(1, display.contentHeight()));
     if (args->selectAll) display.SelectAll();
     if (const eb::Status drawn = display.Draw(0, 0); drawn != eb::Status::Ok) return Fail("cannot draw", drawn);
     if (args->copy) std::puts(display.CopyText().toStdString().c_str());

@@ -1,0 +1,74 @@
+// ebquery render --continuous: which entries one picture holds.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+#include "BookBuilder.h"
+#include "EntryText.h"
+#include "TestSupport.h"
+
+namespace {
+
+// What copying the whole rendering gives, or "exit N" when ebquery failed.
+std::string CopiedText(const std::string& arguments) {
+    const std::string command = std::string(EB_EBQUERY_PATH) + " render " + arguments + " --select-all --copy 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return "popen failed";
+    std::string output;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+    const int status = pclose(pipe);
+    const int exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return exitStatus == 0 ? output : "exit " + std::to_string(exitStatus);
+}
+
+class EbqueryRender : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ebmake::BookSpec spec;
+        ebmake::SubbookSpec subbook;
+        subbook.title = "国語";
+        subbook.directory = "KOKUGO";
+        ebmake::AddTextArea(subbook, area);
+        spec.subbooks.push_back(subbook);
+        ebmake::WriteBook(dir.path(), spec);
+    }
+
+    std::string At(const std::string& name) const {
+        return dir.path().string() + " --book 0 --position " + std::to_string(area.Position(name));
+    }
+
+    ebtest::TempDir dir;
+    ebmake::TextArea area = ebmake::LayOutTextArea(
+        {{"one", "いち", "一つ目の本文"}, {"two", "に", "二つ目の本文"}, {"three", "さん", "三つ目の本文"}}, 2);
+};
+
+TEST_F(EbqueryRender, ContinuousFillsTheHeightWithFollowingEntries) {
+    const struct {
+        std::string entry;
+        std::string options;
+        std::vector<std::string> shown;
+        std::vector<std::string> notShown;
+    } cases[] = {
+        {"one", "", {"一つ目"}, {"に", "二つ目"}},
+        {"one", "--continuous --height 1", {"一つ目"}, {"二つ目"}},
+        {"one", "--continuous --height 2000", {"いち", "一つ目", "に", "二つ目", "さん", "三つ目"}, {}},
+        {"two", "--continuous --height 2000", {"二つ目", "三つ目"}, {"一つ目"}},
+    };
+    for (const auto& c : cases) {
+        const std::string copied = CopiedText(At(c.entry) + " " + c.options);
+        SCOPED_TRACE(c.entry + " " + c.options + ": " + copied);
+        for (const std::string& text : c.shown) EXPECT_NE(copied.find(text), std::string::npos) << text;
+        for (const std::string& text : c.notShown) EXPECT_EQ(copied.find(text), std::string::npos) << text;
+    }
+}
+
+TEST_F(EbqueryRender, HeightMustBeAPositiveNumber) {
+    for (const char* height : {"0", "-5", "tall"})
+        EXPECT_NE(CopiedText(At("one") + " --continuous --height " + height).rfind("exit ", 0), std::string::npos)
+            << height;
+}
+
+}  // namespace
