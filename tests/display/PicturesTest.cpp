@@ -85,6 +85,8 @@ protected:
             if (!item.IsText() && item.Type() == type) return item;
         return std::nullopt;
     }
+    // The item points into the list, which must outlive it.
+    static std::optional<eb::DisplayItem> FindRecord(eb::DisplayList&&, RecordType) = delete;
 
     // The picture the display laid out for the entry.
     const Piece* LaidOutPicture(const std::string& name, Piece::Kind kind) {
@@ -121,11 +123,13 @@ TEST_F(PictureBook, EntriesDecodeToPictureRecordsAtTheirPositions) {
     EXPECT_NE(jpegPosition, 0u);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entry);
-        const std::optional<eb::DisplayItem> record = FindRecord(Decode(c.entry), c.type);
+        const eb::DisplayList list = Decode(c.entry);
+        const std::optional<eb::DisplayItem> record = FindRecord(list, c.type);
         ASSERT_TRUE(record);
         EXPECT_EQ(record->Field32(6), c.position);
     }
-    const std::optional<eb::DisplayItem> monoRecord = FindRecord(Decode("mono"), RecordType::MonoImage);
+    const eb::DisplayList monoList = Decode("mono");
+    const std::optional<eb::DisplayItem> monoRecord = FindRecord(monoList, RecordType::MonoImage);
     ASSERT_TRUE(monoRecord);
     EXPECT_EQ(monoRecord->Field32(10), 13u);
     EXPECT_EQ(monoRecord->Field32(14), 3u);
