@@ -3,25 +3,22 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <array>
 #include <new>
 #include <optional>
 #include <vector>
 
 #include "EbzipFormat.h"
 #include "SlicePacker.h"
-#include "WorkerPool.h"
+#include "SlicePipeline.h"
 
 namespace compressor {
 
 namespace {
 
 constexpr std::string_view kCompressedSuffix = ".ebz";
-// Bytes of slices each compressing thread gets per batch: enough that the
-// threads rarely wait for one another, few enough that memory stays small
-// whatever the size of the file (two batches are held at a time).
-constexpr size_t kBatchBytesPerJob = 64 * 1024;
-constexpr size_t kLeastSlicesPerJob = 4;
+// Slices on their way per packing thread: enough that no thread waits for
+// work while this one reads and writes, few enough that memory stays small.
+constexpr size_t kSlotsPerThread = 4;
 constexpr size_t kCopyPieceSize = 64 * 1024;
 constexpr uint32_t kOwnerReadWrite = 0600;
 
@@ -40,37 +37,6 @@ private:
     ProgressSink& sink_;
     uint64_t size_;
     int last_ = -1;
-};
-
-// One batch of slices: as they come from the file and as they leave the
-// packers. Each slice's checksum is taken by the thread that packs it; the
-// checksums are joined in file order when the slices are spooled.
-struct SliceBatch {
-    SliceBatch(size_t capacity, uint32_t sliceSize)
-        : sliceSize(sliceSize), input(capacity * sliceSize), packed(capacity * sliceSize), slices(capacity) {}
-
-    struct Slice {
-        size_t length = 0;       // bytes of the file in it; the rest is zero fill
-        uLong checksum = 0;      // Adler-32 of those bytes
-        int64_t outcome = 0;     // SlicePacker::Pack's answer
-    };
-
-    size_t capacity() const { return slices.size(); }
-    std::span<const uint8_t> Input(size_t slice) const { return {&input[slice * sliceSize], sliceSize}; }
-    uint8_t* InputStart(size_t slice) { return &input[slice * sliceSize]; }
-    uint8_t* Packed(size_t slice) { return &packed[slice * sliceSize]; }
-    void Pack(size_t slice, SlicePacker& packer) {
-        const std::span<const uint8_t> bytes = Input(slice);
-        slices[slice].checksum = adler32(adler32(0, nullptr, 0), bytes.data(), static_cast<uInt>(slices[slice].length));
-        slices[slice].outcome = packer.Pack(bytes, Packed(slice));
-    }
-
-    uint32_t sliceSize;
-    uint64_t first = 0;  // number of the batch's first slice in the file
-    size_t count = 0;
-    std::vector<uint8_t> input;
-    std::vector<uint8_t> packed;
-    std::vector<Slice> slices;
 };
 
 // One call of Compress, step by step. Every step tells the user what went
@@ -151,56 +117,27 @@ private:
         return spool_->Unlink() || Fail(MessageId::CannotCreateTemporary, spool_->name());
     }
 
-    // The pool packs one batch while this thread spools the batch before it
-    // and reads the one after it; both batches live until the pool is done.
     bool PackAllSlices() {
-        const unsigned jobs = static_cast<unsigned>(packers_.size());
-        const size_t perJob = std::max<size_t>(kLeastSlicesPerJob, kBatchBytesPerJob / layout_.sliceSize);
-        std::array<SliceBatch, 2> batches{SliceBatch(perJob * jobs, layout_.sliceSize),
-                                          SliceBatch(perJob * jobs, layout_.sliceSize)};
-        const std::array<WorkerPool::Task, 2> pack = {
-            [&](size_t slice, unsigned worker) { batches[0].Pack(slice, packers_[worker]); },
-            [&](size_t slice, unsigned worker) { batches[1].Pack(slice, packers_[worker]); }};
-        WorkerPool pool(jobs);
+        SlicePipeline pipeline(packers_, layout_.sliceSize, kSlotsPerThread);
         ProgressReporter reporter(progress_, status_.size);
-        bool more = layout_.sliceCount > 0;
-        if (more && !ReadSlices(batches[0], 0)) return false;
-        if (more) pool.Start(batches[0].count, pack[0]);
-        for (size_t current = 0; more; current = 1 - current) {
-            const size_t upcoming = 1 - current;
-            const uint64_t nextFirst = batches[current].first + batches[current].count;
-            more = nextFirst < layout_.sliceCount;
-            if (more && !ReadSlices(batches[upcoming], nextFirst)) return false;
-            pool.Finish();
-            if (more) pool.Start(batches[upcoming].count, pack[upcoming]);
-            if (!SpoolBatch(batches[current], reporter)) return false;
-        }
+        const auto read = [this](uint64_t slice, SliceSlot& slot) { return ReadSlice(slice, slot); };
+        const auto spool = [&](uint64_t slice, const SliceSlot& slot) {
+            reporter.At(slice * layout_.sliceSize);
+            return AddIndexEntry(slice) && SpoolSlice(slot);
+        };
+        if (!pipeline.Run(layout_.sliceCount, read, spool)) return false;
         reporter.At(status_.size);
         return AddIndexEntry(layout_.sliceCount) && SourceEndsHere();
     }
 
     // Reads exactly the bytes the size promised; the last slice is filled up
     // with zeros, which its checksum does not see.
-    bool ReadSlices(SliceBatch& batch, uint64_t first) {
-        batch.first = first;
-        batch.count = static_cast<size_t>(std::min<uint64_t>(batch.capacity(), layout_.sliceCount - first));
-        for (size_t slice = 0; slice < batch.count; ++slice) {
-            const uint64_t start = (first + slice) * layout_.sliceSize;
-            const size_t wanted = static_cast<size_t>(std::min<uint64_t>(layout_.sliceSize, status_.size - start));
-            uint8_t* destination = batch.InputStart(slice);
-            if (environment_.files.Read(source_->fd(), destination, wanted) != static_cast<int64_t>(wanted))
-                return Fail(MessageId::ReadFailed, path_);
-            std::fill(destination + wanted, destination + layout_.sliceSize, uint8_t{0});
-            batch.slices[slice].length = wanted;
-        }
-        return true;
-    }
-
-    bool SpoolBatch(SliceBatch& batch, ProgressReporter& reporter) {
-        for (size_t slice = 0; slice < batch.count; ++slice) {
-            reporter.At((batch.first + slice) * layout_.sliceSize);
-            if (!AddIndexEntry(batch.first + slice) || !SpoolSlice(batch, slice)) return false;
-        }
+    bool ReadSlice(uint64_t slice, SliceSlot& slot) {
+        const uint64_t start = slice * layout_.sliceSize;
+        slot.length = static_cast<size_t>(std::min<uint64_t>(layout_.sliceSize, status_.size - start));
+        if (environment_.files.Read(source_->fd(), slot.input.data(), slot.length) != static_cast<int64_t>(slot.length))
+            return Fail(MessageId::ReadFailed, path_);
+        std::fill(slot.input.begin() + static_cast<std::ptrdiff_t>(slot.length), slot.input.end(), uint8_t{0});
         return true;
     }
 
@@ -218,16 +155,15 @@ private:
         return true;
     }
 
-    bool SpoolSlice(SliceBatch& batch, size_t slice) {
-        const SliceBatch::Slice& packed = batch.slices[slice];
-        if (packed.outcome == SlicePacker::kFailed) return Fail(MessageId::CompressionFailed);
-        const bool stored = packed.outcome == SlicePacker::kStore;
-        const uint8_t* bytes = stored ? batch.Input(slice).data() : batch.Packed(slice);
-        const size_t length = stored ? layout_.sliceSize : static_cast<size_t>(packed.outcome);
+    bool SpoolSlice(const SliceSlot& slot) {
+        if (slot.outcome == SlicePacker::kFailed) return Fail(MessageId::CompressionFailed);
+        const bool stored = slot.outcome == SlicePacker::kStore;
+        const uint8_t* bytes = stored ? slot.input.data() : slot.packed.data();
+        const size_t length = stored ? layout_.sliceSize : static_cast<size_t>(slot.outcome);
         if (!environment_.files.Write(spool_->file().fd(), bytes, length))
             return Fail(MessageId::CannotWriteCompressed, output_);
         spooled_ += length;
-        checksum_ = adler32_combine(checksum_, packed.checksum, static_cast<z_off_t>(packed.length));
+        checksum_ = adler32_combine(checksum_, slot.checksum, static_cast<z_off_t>(slot.length));
         return true;
     }
 

@@ -167,8 +167,7 @@ TEST(FileCompressor, ReadsOnlyAFewSlicesAheadPerJob) {
         WriteBytes(dir / "X", ebtest::SampleBytes(2000 * 2048));
         FaultyFileSystem files;
         ASSERT_EQ(CompressFile(dir / "X", 0, jobs, &files).result, 0);
-        // Two batches of 64 KiB per job: 64 slices of 2048 bytes.
-        EXPECT_LE(files.readsAheadAtMost(), static_cast<int>(64 * jobs));
+        EXPECT_LE(files.readsAheadAtMost(), static_cast<int>(4 * jobs)) << "four slices per thread";
     }
 }
 
