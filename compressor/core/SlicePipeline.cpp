@@ -24,27 +24,40 @@ SlicePipeline::~SlicePipeline() {
 }
 
 bool SlicePipeline::Run(uint64_t count, const Reader& read, const Writer& write) {
-    for (uint64_t written = 0; written < count; ++written) {
+    for (uint64_t written = 0; written < count;) {
         if (!FillRing(written, count, read)) return Stop();
         AwaitPacked(written);
-        if (!write(written, SlotOf(written))) return Stop();
-        std::lock_guard lock(mutex_);
-        packed_[written % slots_.size()] = false;
+        // Everything packed in order goes out at once, so that the ring is
+        // refilled in bunches and the packing threads are woken less often.
+        do {
+            if (!write(written, SlotOf(written))) return Stop();
+            ++written;
+        } while (written < count && Release(written - 1));
     }
     return true;
 }
 
 // Every slot whose slice has been written takes the next slice to read.
 bool SlicePipeline::FillRing(uint64_t written, uint64_t count, const Reader& read) {
+    const uint64_t before = read_;
     while (read_ < count && read_ - written < slots_.size()) {
         if (!read(read_, SlotOf(read_))) return false;
-        {
-            std::lock_guard lock(mutex_);
-            published_ = ++read_;
-        }
-        work_.notify_one();
+        ++read_;
     }
+    if (read_ == before) return true;
+    {
+        std::lock_guard lock(mutex_);
+        published_ = read_;
+    }
+    work_.notify_all();
     return true;
+}
+
+// Frees the slot of a written slice; true when the next slice is packed too.
+bool SlicePipeline::Release(uint64_t slice) {
+    std::lock_guard lock(mutex_);
+    packed_[slice % slots_.size()] = false;
+    return packed_[(slice + 1) % slots_.size()];
 }
 
 // Packs other slices while the one to write next is still being packed.

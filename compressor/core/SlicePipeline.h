@@ -52,6 +52,7 @@ private:
     SliceSlot& SlotOf(uint64_t slice) { return slots_[slice % slots_.size()]; }
     bool FillRing(uint64_t written, uint64_t count, const Reader& read);
     void AwaitPacked(uint64_t slice);
+    bool Release(uint64_t slice);
     void Pack(uint64_t slice, unsigned worker);
     void Serve(unsigned worker);
     bool Stop();
