@@ -78,10 +78,11 @@ std::string Expected(const char* pattern, const std::string& name) {
     return text;
 }
 
-class FaultInjection : public testing::TestWithParam<Language> {};
+// Each case in both languages, with one packing thread and with two.
+class FaultInjection : public testing::TestWithParam<std::tuple<Language, unsigned>> {};
 
 TEST_P(FaultInjection, EveryStepFailsCleanly) {
-    const Language language = GetParam();
+    const auto [language, jobs] = GetParam();
     const std::vector<uint8_t> source = ebtest::SampleBytes(5000);
     const std::vector<uint8_t> earlier(777, 'e');
     for (const FaultCase& c : kFaults) {
@@ -90,7 +91,7 @@ TEST_P(FaultInjection, EveryStepFailsCleanly) {
         WriteBytes(dir / "X", source);
         WriteBytes(dir / "X.ebz", earlier);
         FaultyFileSystem files(c.fault);
-        const CompressionResult run = CompressFile(dir / "X", 0, 1, &files, language);
+        const CompressionResult run = CompressFile(dir / "X", 0, jobs, &files, language);
         EXPECT_EQ(run.result, -1);
         EXPECT_EQ(run.sourceSize, 0);
         const std::string names[] = {"", (dir / "X").string(), (dir / "X.ebz").string(), files.spoolName(),
@@ -106,7 +107,9 @@ TEST_P(FaultInjection, EveryStepFailsCleanly) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothLanguages, FaultInjection, testing::Values(Language::English, Language::Japanese));
+INSTANTIATE_TEST_SUITE_P(LanguagesAndJobs, FaultInjection,
+                         testing::Combine(testing::Values(Language::English, Language::Japanese),
+                                          testing::Values(1u, 2u)));
 
 // Once X.ebz is complete, a source that will not go is no loss: both files
 // stay whole and the file counts as not processed.
