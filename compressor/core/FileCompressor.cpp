@@ -19,7 +19,6 @@ constexpr std::string_view kCompressedSuffix = ".ebz";
 // Slices on their way per packing thread: enough that no thread waits for
 // work while this one reads and writes, few enough that memory stays small.
 constexpr size_t kSlotsPerThread = 4;
-constexpr size_t kCopyPieceSize = 64 * 1024;
 constexpr uint32_t kOwnerReadWrite = 0600;
 
 // Posts a value only when it differs from the last one posted.
@@ -42,11 +41,17 @@ private:
 // One call of Compress, step by step. Every step tells the user what went
 // wrong and answers false; whatever was created on the way is removed by the
 // destructors, so only the last two steps change what the user had.
+//
+// The compressed file is written under a temporary name beside the source:
+// room for the header and the index first, then the slices as they are
+// packed, and at the end, once the index is known, the header and the index
+// over the room left for them. Only when all of it is on the disk does the
+// file take the name `X.ebz`, and only then does `X` go.
 class CompressionRun {
 public:
     CompressionRun(const CompressorEnvironment& environment, const std::string& path, int level,
                    ProgressSink& progress)
-        : environment_(environment), path_(path), output_(path + std::string(kCompressedSuffix)), level_(level),
+        : environment_(environment), path_(path), target_(path + std::string(kCompressedSuffix)), level_(level),
           progress_(progress) {}
 
     bool Execute() {
@@ -58,8 +63,8 @@ public:
         }
         // The packers end before anything is renamed or removed, so that
         // their failure can still leave the user's files as they were.
-        const bool spooled = CompressIntoSpool();
-        return EndPackers() && spooled && WriteCompressedFile() && RemoveSource();
+        const bool written = OpenFiles() && PackAllSlices() && CloseSource();
+        return EndPackers() && written && FinishOutput() && RemoveSource();
     }
 
     uint64_t sourceSize() const { return status_.size; }
@@ -78,6 +83,7 @@ private:
         if (!status_.regular) return Fail(MessageId::CannotOpen, path_);
         if (status_.size > kLargestSize) return Fail(MessageId::FileTooLarge, path_);
         layout_ = EbzipLayout::For(status_.size, level_);
+        end_ = layout_.DataStart();
         return true;
     }
 
@@ -99,33 +105,39 @@ private:
         return ended || Fail(MessageId::CannotEndLibrary);
     }
 
-    bool CompressIntoSpool() {
+    bool OpenFiles() {
         source_.emplace(environment_.files, environment_.files.OpenForReading(path_), path_);
         if (!source_->IsOpen()) return Fail(MessageId::CannotOpen, path_);
-        if (!CreateSpool()) return false;
-        if (!PackAllSlices()) return false;
-        return source_->Close() || Fail(MessageId::CannotClose, path_);
+        output_.emplace(environment_.files, target_);
+        if (!output_->Created())
+            return output_->NameExhausted() ? Fail(MessageId::CannotNameTemporary)
+                                            : Fail(MessageId::CannotCreateTemporary, output_->name());
+        // Never read-only, whatever the source was.
+        environment_.files.SetPermissions(output_->file().fd(), (status_.permissions & 0777) | kOwnerReadWrite);
+        return WriteHeaderAndIndex();
     }
 
-    // The slices wait here until the index, which goes before them, is known.
-    // The name goes at once, so the file vanishes when it is closed.
-    bool CreateSpool() {
-        spool_.emplace(environment_.files, output_ + ".spool");
-        if (!spool_->Created())
-            return spool_->NameExhausted() ? Fail(MessageId::CannotNameTemporary)
-                                           : Fail(MessageId::CannotCreateTemporary, spool_->name());
-        return spool_->Unlink() || Fail(MessageId::CannotCreateTemporary, spool_->name());
+    // The first time round these bytes only keep the room: the index is
+    // still empty and the checksum not yet known.
+    bool WriteHeaderAndIndex() {
+        const HeaderBytes header = EncodeHeader({kModeCompressed, static_cast<uint8_t>(level_),
+                                                 static_cast<uint32_t>(status_.size), static_cast<uint32_t>(checksum_),
+                                                 static_cast<uint32_t>(status_.modificationTime)});
+        const int fd = output_->file().fd();
+        if (!environment_.files.Write(fd, header.data(), header.size()))
+            return Fail(MessageId::CannotWriteHeader, target_);
+        return environment_.files.Write(fd, index_.data(), index_.size()) || Fail(MessageId::CannotWriteIndex, target_);
     }
 
     bool PackAllSlices() {
         SlicePipeline pipeline(packers_, layout_.sliceSize, kSlotsPerThread);
         ProgressReporter reporter(progress_, status_.size);
         const auto read = [this](uint64_t slice, SliceSlot& slot) { return ReadSlice(slice, slot); };
-        const auto spool = [&](uint64_t slice, const SliceSlot& slot) {
+        const auto write = [&](uint64_t slice, const SliceSlot& slot) {
             reporter.At(slice * layout_.sliceSize);
-            return AddIndexEntry(slice) && SpoolSlice(slot);
+            return AddIndexEntry(slice) && WriteSlice(slot);
         };
-        if (!pipeline.Run(layout_.sliceCount, read, spool)) return false;
+        if (!pipeline.Run(layout_.sliceCount, read, write)) return false;
         reporter.At(status_.size);
         return AddIndexEntry(layout_.sliceCount) && SourceEndsHere();
     }
@@ -147,67 +159,38 @@ private:
         return environment_.files.Read(source_->fd(), &extra, 1) == 0 || Fail(MessageId::ReadFailed, path_);
     }
 
+    bool CloseSource() { return source_->Close() || Fail(MessageId::CannotClose, path_); }
+
     // The reader takes the width of the entries from the file's size, so an
     // offset that needs more bytes cannot be written at all.
     bool AddIndexEntry(uint64_t slice) {
-        if (spooledEnd() > layout_.LargestOffset()) return Fail(MessageId::IndexOverflow, path_);
-        PutBigEndian(&index_[slice * layout_.indexWidth], spooledEnd(), layout_.indexWidth);
+        if (end_ > layout_.LargestOffset()) return Fail(MessageId::IndexOverflow, path_);
+        PutBigEndian(&index_[slice * layout_.indexWidth], end_, layout_.indexWidth);
         return true;
     }
 
-    bool SpoolSlice(const SliceSlot& slot) {
+    bool WriteSlice(const SliceSlot& slot) {
         if (slot.outcome == SlicePacker::kFailed) return Fail(MessageId::CompressionFailed);
         const bool stored = slot.outcome == SlicePacker::kStore;
         const uint8_t* bytes = stored ? slot.input.data() : slot.packed.data();
         const size_t length = stored ? layout_.sliceSize : static_cast<size_t>(slot.outcome);
-        if (!environment_.files.Write(spool_->file().fd(), bytes, length))
-            return Fail(MessageId::CannotWriteCompressed, output_);
-        spooled_ += length;
+        if (!environment_.files.Write(output_->file().fd(), bytes, length))
+            return Fail(MessageId::CannotWriteCompressed, target_);
+        end_ += length;
         checksum_ = adler32_combine(checksum_, slot.checksum, static_cast<z_off_t>(slot.length));
         return true;
     }
 
-    uint64_t spooledEnd() const { return layout_.DataStart() + spooled_; }
-
-    // Header, index and slices go to a new file beside the source; only when
-    // all of it is on the disk does it take the name `X.ebz`.
-    bool WriteCompressedFile() {
-        TemporaryFile output(environment_.files, output_);
-        if (!output.Created()) return Fail(MessageId::CannotCreateCompressed, output_);
-        // Never read-only, whatever the source was.
-        environment_.files.SetPermissions(output.file().fd(), (status_.permissions & 0777) | kOwnerReadWrite);
-        const int fd = output.file().fd();
-        const HeaderBytes header = EncodeHeader({kModeCompressed, static_cast<uint8_t>(level_),
-                                                 static_cast<uint32_t>(status_.size), static_cast<uint32_t>(checksum_),
-                                                 static_cast<uint32_t>(status_.modificationTime)});
-        if (!environment_.files.Write(fd, header.data(), header.size()))
-            return Fail(MessageId::CannotWriteHeader, output_);
-        if (!environment_.files.Write(fd, index_.data(), index_.size()))
-            return Fail(MessageId::CannotWriteIndex, output_);
-        if (!CopySpool(fd)) return false;
-        if (!environment_.files.Flush(fd)) return Fail(MessageId::CannotWriteCompressed, output_);
-        if (!spool_->file().Close()) return Fail(MessageId::CannotClose, spool_->name());
+    bool FinishOutput() {
+        if (!environment_.files.Rewind(output_->file().fd()))
+            return Fail(MessageId::CannotSeekTemporary, output_->name());
+        if (!WriteHeaderAndIndex()) return false;
+        if (!environment_.files.Flush(output_->file().fd())) return Fail(MessageId::CannotWriteCompressed, target_);
         bool closeFailed = false;
-        if (!output.CloseAndRename(output_, closeFailed))
-            return Fail(closeFailed ? MessageId::CannotClose : MessageId::CannotCreateCompressed, output_);
-        compressedSize_ = spooledEnd();
+        if (!output_->CloseAndRename(target_, closeFailed))
+            return Fail(closeFailed ? MessageId::CannotClose : MessageId::CannotCreateCompressed, target_);
+        compressedSize_ = end_;
         return true;
-    }
-
-    bool CopySpool(int fd) {
-        const int spool = spool_->file().fd();
-        if (!environment_.files.Rewind(spool)) return Fail(MessageId::CannotSeekTemporary, spool_->name());
-        std::vector<uint8_t> piece(kCopyPieceSize);
-        uint64_t copied = 0;
-        for (;;) {
-            const int64_t got = environment_.files.Read(spool, piece.data(), piece.size());
-            if (got < 0) return Fail(MessageId::TemporaryReadFailed, spool_->name());
-            if (got == 0) break;
-            if (!environment_.files.Write(fd, piece.data(), static_cast<size_t>(got)))
-                return Fail(MessageId::CannotWriteCompressed, output_);
-            copied += static_cast<uint64_t>(got);
-        }
-        return copied == spooled_ || Fail(MessageId::TemporaryReadFailed, spool_->name());
     }
 
     // `X.ebz` is complete; a source that cannot go stays beside it.
@@ -218,7 +201,7 @@ private:
 
     const CompressorEnvironment& environment_;
     const std::string& path_;
-    const std::string output_;
+    const std::string target_;
     const int level_;
     ProgressSink& progress_;
 
@@ -227,9 +210,9 @@ private:
     std::vector<uint8_t> index_;
     std::vector<SlicePacker> packers_;
     std::optional<OpenFile> source_;
-    std::optional<TemporaryFile> spool_;
+    std::optional<TemporaryFile> output_;
     uLong checksum_ = adler32(0, nullptr, 0);
-    uint64_t spooled_ = 0;
+    uint64_t end_ = 0;  // where the next slice goes in the compressed file
     uint64_t compressedSize_ = 0;
 };
 

@@ -110,11 +110,6 @@ TemporaryFile::~TemporaryFile() {
     if (present_) files_.Remove(name_);
 }
 
-bool TemporaryFile::Unlink() {
-    present_ = !files_.Remove(name_);
-    return !present_;
-}
-
 bool TemporaryFile::CloseAndRename(const std::string& target, bool& closeFailed) {
     closeFailed = !file_.Close();
     if (closeFailed || !files_.Rename(name_, target)) return false;

@@ -101,9 +101,6 @@ public:
     bool NameExhausted() const { return nameExhausted_; }
     const std::string& name() const { return name_; }
     OpenFile& file() { return file_; }
-    // Takes the name away now; the open file lives on until it is closed and
-    // then vanishes, whatever happens to the program in between.
-    bool Unlink();
     // Closes the file, then renames it over the target.
     bool CloseAndRename(const std::string& target, bool& closeFailed);
 

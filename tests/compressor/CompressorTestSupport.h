@@ -17,15 +17,15 @@ namespace compressortest {
 
 using compressor::FileSystem;
 
-// Which file an operation touches, told apart by the names the compressor
-// gives its temporary files.
-enum class Role { Any, Source, Spool, Output };
+// Which file an operation touches, told apart by the name the compressor
+// gives the file it writes before that takes the name X.ebz.
+enum class Role { Any, Source, Output };
 
 enum class Operation { Status, OpenForReading, CreateUnique, Read, Write, Rewind, Flush, Close, Rename, Remove };
 
 // The real file system, except that the n-th call of one operation on one
 // role fails. It also watches how far reading the source runs ahead of
-// writing slices, which is what the memory of a run grows with.
+// writing the compressed file, which is what the memory of a run grows with.
 class FaultyFileSystem : public compressor::PosixFileSystem {
 public:
     struct Fault {
@@ -42,7 +42,6 @@ public:
     // it is read.
     void ReportSizeOff(int64_t difference) { sizeDifference_ = difference; }
 
-    std::string spoolName() const { return spoolName_; }
     std::string outputName() const { return outputName_; }
     int readsAheadAtMost() const { return mostAhead_; }
 
@@ -57,23 +56,21 @@ public:
         return Remember(PosixFileSystem::OpenForReading(path), path);
     }
     int CreateUnique(std::string& nameTemplate) override {
-        const Role role = RoleOf(nameTemplate);
-        (role == Role::Spool ? spoolName_ : outputName_) = nameTemplate;
-        if (Fails(Operation::CreateUnique, role)) return -1;
+        if (Fails(Operation::CreateUnique, RoleOf(nameTemplate))) return -1;
         const int fd = PosixFileSystem::CreateUnique(nameTemplate);
-        (role == Role::Spool ? spoolName_ : outputName_) = nameTemplate;
+        outputName_ = nameTemplate;
         return Remember(fd, nameTemplate);
     }
     int64_t Read(int fd, void* destination, size_t length) override {
         const Role role = RoleOf(fd);
         if (Fails(Operation::Read, role)) return -1;
-        if (role == Role::Source) mostAhead_ = std::max(mostAhead_, ++sourceReads_ - spoolWrites_);
+        if (role == Role::Source) mostAhead_ = std::max(mostAhead_, ++sourceReads_ - outputWrites_);
         return PosixFileSystem::Read(fd, destination, length);
     }
     bool Write(int fd, const void* source, size_t length) override {
         const Role role = RoleOf(fd);
         if (Fails(Operation::Write, role)) return false;
-        spoolWrites_ += role == Role::Spool;
+        outputWrites_ += role == Role::Output;
         return PosixFileSystem::Write(fd, source, length);
     }
     bool Rewind(int fd) override { return !Fails(Operation::Rewind, RoleOf(fd)) && PosixFileSystem::Rewind(fd); }
@@ -94,9 +91,7 @@ public:
 
 private:
     static Role RoleOf(const std::string& name) {
-        if (name.find(".spool-") != std::string::npos) return Role::Spool;
-        if (name.find(".ebz-") != std::string::npos) return Role::Output;
-        return Role::Source;
+        return name.find(".ebz-") != std::string::npos ? Role::Output : Role::Source;
     }
     Role RoleOf(int fd) const {
         const auto found = names_.find(fd);
@@ -118,10 +113,9 @@ private:
     int calls_ = 0;
     int64_t sizeDifference_ = 0;
     std::map<int, std::string> names_;
-    std::string spoolName_;
     std::string outputName_;
     int sourceReads_ = 0;
-    int spoolWrites_ = 0;
+    int outputWrites_ = 0;
     int mostAhead_ = 0;
 };
 

@@ -13,8 +13,10 @@ using ebtest::ReadBytes;
 using ebtest::TempDir;
 using ebtest::WriteBytes;
 
-// Which name the message shows.
-enum class Shown { Nothing, Source, Output, Spool, SpoolTemplate };
+// Which name the message shows: none, the source X, the target X.ebz, or
+// the temporary name the compressed file has until it is complete (as made,
+// or its pattern when making it failed).
+enum class Shown { Nothing, Source, Target, Temporary, TemporaryPattern };
 
 struct FaultCase {
     const char* step;
@@ -24,52 +26,46 @@ struct FaultCase {
     Shown shown;
 };
 
-// A 5000-byte file at level 0 has three slices: the source is read four times
-// (the last read finds its end), the spool written three times, and the
-// compressed file gets the header, the index, then the copied slices.
+// A 5000-byte file at level 0 has three slices. The source is read four
+// times (the last read finds its end). The compressed file gets room for the
+// header and the index, the three slices, then the header and the index.
 const FaultCase kFaults[] = {
     {"status", {Operation::Status, Role::Source, 1}, "Unable to find the file %s", "ﾌｧｲﾙ %s が見つかりません",
      Shown::Source},
     {"open source", {Operation::OpenForReading, Role::Source, 1}, "Unable to open the file %s",
      "ﾌｧｲﾙ %s がｵｰﾌﾟﾝできません", Shown::Source},
-    {"no spool name left", {Operation::CreateUnique, Role::Spool, 1, EEXIST},
+    {"no temporary name left", {Operation::CreateUnique, Role::Output, 1, EEXIST},
      "Unable to generate a temporary file name", "ﾃﾝﾎﾟﾗﾘﾌｧｲﾙ名を生成できません", Shown::Nothing},
-    {"create spool", {Operation::CreateUnique, Role::Spool, 1}, "Unable to create the temporary file %s",
-     "ﾃﾝﾎﾟﾗﾘﾌｧｲﾙ %s を作成できません", Shown::SpoolTemplate},
-    {"unlink spool", {Operation::Remove, Role::Spool, 1}, "Unable to create the temporary file %s",
-     "ﾃﾝﾎﾟﾗﾘﾌｧｲﾙ %s を作成できません", Shown::Spool},
+    {"create temporary", {Operation::CreateUnique, Role::Output, 1}, "Unable to create the temporary file %s",
+     "ﾃﾝﾎﾟﾗﾘﾌｧｲﾙ %s を作成できません", Shown::TemporaryPattern},
+    {"room for the header", {Operation::Write, Role::Output, 1, ENOSPC},
+     "Unable to write the header data to the file %s", "ﾍｯﾀﾞﾃﾞｰﾀをﾌｧｲﾙ %s に書き込めません", Shown::Target},
+    {"room for the index", {Operation::Write, Role::Output, 2, ENOSPC},
+     "Unable to write the index data to the file %s", "ｲﾝﾃﾞｯｸｽﾃﾞｰﾀをﾌｧｲﾙ %s に書き込めません", Shown::Target},
     {"read first slice", {Operation::Read, Role::Source, 1},
      "Reading error occurred while reading data from the file %s",
      "ﾌｧｲﾙ %s からﾃﾞｰﾀを読み込み中にｴﾗｰが発生しました", Shown::Source},
     {"read end of source", {Operation::Read, Role::Source, 4},
      "Reading error occurred while reading data from the file %s",
      "ﾌｧｲﾙ %s からﾃﾞｰﾀを読み込み中にｴﾗｰが発生しました", Shown::Source},
-    {"spool first slice", {Operation::Write, Role::Spool, 1, ENOSPC},
-     "Unable to write the compressed data to the file %s", "圧縮ﾃﾞｰﾀをﾌｧｲﾙ %s に書き込めません", Shown::Output},
-    {"spool last slice", {Operation::Write, Role::Spool, 3, ENOSPC},
-     "Unable to write the compressed data to the file %s", "圧縮ﾃﾞｰﾀをﾌｧｲﾙ %s に書き込めません", Shown::Output},
+    {"write first slice", {Operation::Write, Role::Output, 3, ENOSPC},
+     "Unable to write the compressed data to the file %s", "圧縮ﾃﾞｰﾀをﾌｧｲﾙ %s に書き込めません", Shown::Target},
+    {"write last slice", {Operation::Write, Role::Output, 5, ENOSPC},
+     "Unable to write the compressed data to the file %s", "圧縮ﾃﾞｰﾀをﾌｧｲﾙ %s に書き込めません", Shown::Target},
     {"close source", {Operation::Close, Role::Source, 1}, "Unable to close the file %s", "ﾌｧｲﾙ %s をｸﾛｰｽﾞできません",
      Shown::Source},
-    {"create output", {Operation::CreateUnique, Role::Output, 1}, "Unable to create the compressed file %s",
-     "圧縮ﾌｧｲﾙ %s を作成できません", Shown::Output},
-    {"write header", {Operation::Write, Role::Output, 1, ENOSPC}, "Unable to write the header data to the file %s",
-     "ﾍｯﾀﾞﾃﾞｰﾀをﾌｧｲﾙ %s に書き込めません", Shown::Output},
-    {"write index", {Operation::Write, Role::Output, 2, ENOSPC}, "Unable to write the index data to the file %s",
-     "ｲﾝﾃﾞｯｸｽﾃﾞｰﾀをﾌｧｲﾙ %s に書き込めません", Shown::Output},
-    {"rewind spool", {Operation::Rewind, Role::Spool, 1}, "Unable to seek the temporary file %s",
-     "ﾃﾝﾎﾟﾗﾘﾌｧｲﾙ %s のｼｰｸに失敗しました", Shown::Spool},
-    {"read spool", {Operation::Read, Role::Spool, 1}, "An error occurred while reading data from the temporary file %s",
-     "ﾃﾝﾎﾟﾗﾘﾌｧｲﾙ %s からﾃﾞｰﾀを読込中にｴﾗｰが発生しました", Shown::Spool},
-    {"copy slices", {Operation::Write, Role::Output, 3, ENOSPC}, "Unable to write the compressed data to the file %s",
-     "圧縮ﾃﾞｰﾀをﾌｧｲﾙ %s に書き込めません", Shown::Output},
-    {"flush output", {Operation::Flush, Role::Output, 1, EIO}, "Unable to write the compressed data to the file %s",
-     "圧縮ﾃﾞｰﾀをﾌｧｲﾙ %s に書き込めません", Shown::Output},
-    {"close spool", {Operation::Close, Role::Spool, 1}, "Unable to close the file %s", "ﾌｧｲﾙ %s をｸﾛｰｽﾞできません",
-     Shown::Spool},
-    {"close output", {Operation::Close, Role::Output, 1, EIO}, "Unable to close the file %s",
-     "ﾌｧｲﾙ %s をｸﾛｰｽﾞできません", Shown::Output},
-    {"rename output", {Operation::Rename, Role::Output, 1}, "Unable to create the compressed file %s",
-     "圧縮ﾌｧｲﾙ %s を作成できません", Shown::Output},
+    {"back to the start", {Operation::Rewind, Role::Output, 1}, "Unable to seek the temporary file %s",
+     "ﾃﾝﾎﾟﾗﾘﾌｧｲﾙ %s のｼｰｸに失敗しました", Shown::Temporary},
+    {"write header", {Operation::Write, Role::Output, 6, ENOSPC}, "Unable to write the header data to the file %s",
+     "ﾍｯﾀﾞﾃﾞｰﾀをﾌｧｲﾙ %s に書き込めません", Shown::Target},
+    {"write index", {Operation::Write, Role::Output, 7, ENOSPC}, "Unable to write the index data to the file %s",
+     "ｲﾝﾃﾞｯｸｽﾃﾞｰﾀをﾌｧｲﾙ %s に書き込めません", Shown::Target},
+    {"flush", {Operation::Flush, Role::Output, 1, EIO}, "Unable to write the compressed data to the file %s",
+     "圧縮ﾃﾞｰﾀをﾌｧｲﾙ %s に書き込めません", Shown::Target},
+    {"close", {Operation::Close, Role::Output, 1, EIO}, "Unable to close the file %s", "ﾌｧｲﾙ %s をｸﾛｰｽﾞできません",
+     Shown::Target},
+    {"rename", {Operation::Rename, Role::Output, 1}, "Unable to create the compressed file %s",
+     "圧縮ﾌｧｲﾙ %s を作成できません", Shown::Target},
 };
 
 std::string Expected(const char* pattern, const std::string& name) {
@@ -94,8 +90,8 @@ TEST_P(FaultInjection, EveryStepFailsCleanly) {
         const CompressionResult run = CompressFile(dir / "X", 0, jobs, &files, language);
         EXPECT_EQ(run.result, -1);
         EXPECT_EQ(run.sourceSize, 0);
-        const std::string names[] = {"", (dir / "X").string(), (dir / "X.ebz").string(), files.spoolName(),
-                                     (dir / ".X.ebz.spool-XXXXXX").string()};
+        const std::string names[] = {"", (dir / "X").string(), (dir / "X.ebz").string(), files.outputName(),
+                                     (dir / ".X.ebz-XXXXXX").string()};
         ASSERT_EQ(run.notices.size(), 1u);
         EXPECT_EQ(run.notices[0].caption, language == Language::English ? "Error" : "ｴﾗｰ");
         EXPECT_EQ(run.notices[0].icon, eb::NoticeIcon::Error);
