@@ -47,8 +47,8 @@ ebmake::GaijiFontSpec VariedFont(int width, uint16_t firstCode, uint32_t seed) {
     return font;
 }
 
-eb::GaijiFont InMemory(const ebmake::GaijiFontSpec& spec) {
-    const std::vector<uint8_t> bytes = ebmake::GaijiFontBytes(spec);
+eb::GaijiFont InMemory(const ebmake::GaijiFontSpec& plan) {
+    const std::vector<uint8_t> bytes = ebmake::GaijiFontBytes(plan);
     eb::GaijiFont font;
     font.width = bytes[8];
     font.height = bytes[9];
@@ -86,9 +86,9 @@ private:
         subbook.narrowFont = narrow_;
         subbook.wideGaijiFileName = "GAI16F";
         subbook.wideFont = wide_;
-        ebmake::BookSpec spec;
-        spec.subbooks = {subbook};
-        ebmake::WriteBook(directory_, spec);
+        ebmake::BookSpec plan;
+        plan.subbooks = {subbook};
+        ebmake::WriteBook(directory_, plan);
     }
     ~Fonts() { fs::remove_all(directory_); }
 

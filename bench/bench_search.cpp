@@ -45,9 +45,9 @@ struct BigBook {
         subbook.title = "bench";
         uint32_t next = 0;
         area = ebmake::AddSearchableEntries(subbook, entries, {}, next);
-        ebmake::BookSpec spec;
-        spec.subbooks.push_back(subbook);
-        ebmake::WriteBook(root, spec);
+        ebmake::BookSpec plan;
+        plan.subbooks.push_back(subbook);
+        ebmake::WriteBook(root, plan);
         eb::ScanBooks(context, root);
         areaFile = root / "area.bin";
         std::ofstream(areaFile, std::ios::binary)

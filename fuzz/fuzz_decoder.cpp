@@ -34,13 +34,13 @@ public:
         if (!mkdtemp(pattern.data())) abort();
         root_ = pattern;
         for (int kind = 0; kind < kKinds; ++kind) {
-            ebmake::BookSpec spec;
-            spec.kind = kind == kEb ? ebmake::BookKind::EB : ebmake::BookKind::EPWING;
-            spec.latin = kind == kLatin;
-            spec.subbooks.resize(1);
-            spec.subbooks[0].title = "fuzz";
+            ebmake::BookSpec plan;
+            plan.kind = kind == kEb ? ebmake::BookKind::EB : ebmake::BookKind::EPWING;
+            plan.latin = kind == kLatin;
+            plan.subbooks.resize(1);
+            plan.subbooks[0].title = "fuzz";
             const fs::path directory = root_ / std::to_string(kind);
-            texts_[kind] = ebmake::WriteBook(directory, spec).subbooks[0].textFile;
+            texts_[kind] = ebmake::WriteBook(directory, plan).subbooks[0].textFile;
             contexts_[kind] = std::make_unique<eb::BookContext>(notifier_);
             eb::ScanBooks(*contexts_[kind], directory);
             contexts_[kind]->keywordList = {u"\u3042", u"A"};

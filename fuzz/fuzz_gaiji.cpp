@@ -67,7 +67,7 @@ public:
         std::string pattern = "/tmp/fuzz-gaiji-XXXXXX";
         if (!mkdtemp(pattern.data())) abort();
         root_ = pattern;
-        ebmake::BookSpec spec;
+        ebmake::BookSpec plan;
         ebmake::SubbookSpec subbook;
         subbook.title = "外字";
         subbook.directory = "FONTS";
@@ -75,8 +75,8 @@ public:
         subbook.narrowFont = ebmake::GaijiFontSpec{8, 16, 0xA121, {{"#", "##"}, {"..##"}}};
         subbook.wideGaijiFileName = kWideName;
         subbook.wideFont = ebmake::GaijiFontSpec{16, 16, 0xB021, {{"#..............#"}}};
-        spec.subbooks = {subbook};
-        ebmake::WriteBook(root_ / "book", spec);
+        plan.subbooks = {subbook};
+        ebmake::WriteBook(root_ / "book", plan);
         narrowFont_ = Read(FontPath(kNarrowName));
         wideFont_ = Read(FontPath(kWideName));
     }

@@ -35,9 +35,9 @@ public:
         for (uint8_t id : {0x90, 0x91, 0x92, 0x70, 0x80, 0x81})
             subbook.indexes.push_back({id, kIndexStart, kIndexBlocks});
         subbook.blocks[kIndexStart] = std::vector<uint8_t>(kIndexBlocks * 2048, 0);
-        ebmake::BookSpec spec;
-        spec.subbooks.push_back(subbook);
-        text_ = ebmake::WriteBook(root_, spec).subbooks[0].textFile;
+        ebmake::BookSpec plan;
+        plan.subbooks.push_back(subbook);
+        text_ = ebmake::WriteBook(root_, plan).subbooks[0].textFile;
         bytes_.resize(fs::file_size(text_));
         std::ifstream(text_, std::ios::binary).read(reinterpret_cast<char*>(bytes_.data()),
                                                     static_cast<std::streamsize>(bytes_.size()));

@@ -20,10 +20,10 @@ public:
         std::string pattern = "/tmp/fuzz-index-XXXXXX";
         if (!mkdtemp(pattern.data())) abort();
         root_ = pattern;
-        ebmake::BookSpec spec;
-        spec.subbooks.resize(1);
-        spec.subbooks[0].title = "fuzz";
-        text_ = ebmake::WriteBook(root_, spec).subbooks[0].textFile;
+        ebmake::BookSpec plan;
+        plan.subbooks.resize(1);
+        plan.subbooks[0].title = "fuzz";
+        text_ = ebmake::WriteBook(root_, plan).subbooks[0].textFile;
     }
     ~OneBook() { fs::remove_all(root_); }
 

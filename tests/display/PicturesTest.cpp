@@ -55,16 +55,16 @@ protected:
              {"bmp", "色", "{bmp " + std::to_string(bmpPosition) + "}絵{/bmp}"},
              {"jpeg", "写真", "{jpeg " + std::to_string(jpegPosition) + "}写{/jpeg}"}},
             kTextStart);
-        ebmake::BookSpec spec;
-        spec.extendedTextFileName = "HONMON";
-        spec.extendedGraphicsFileName = "GAZOU";
+        ebmake::BookSpec plan;
+        plan.extendedTextFileName = "HONMON";
+        plan.extendedGraphicsFileName = "GAZOU";
         ebmake::SubbookSpec subbook;
         subbook.title = "絵入り辞典";
         subbook.directory = "PICTURE";
         ebmake::AddTextArea(subbook, area);
         subbook.blocks[kMonoBlock] = mono.bytes;
-        spec.subbooks = {subbook};
-        ebmake::WriteBook(dir.path(), spec);
+        plan.subbooks = {subbook};
+        ebmake::WriteBook(dir.path(), plan);
         ebmake::WriteGraphicsFile(dir.path(), "PICTURE", "GAZOU", graphics);
 
         display.SetWindow(&window);

@@ -16,16 +16,16 @@ std::vector<uint8_t> ControlCodeBlock() { return {0x1F, 0x02, 0x1F, 0x03}; }
 
 class BookTest : public ::testing::Test {
 protected:
-    // Writes the book and scans it; subbook i of the spec is subbook i of the table.
-    void Load(const BookSpec& spec) {
-        ebmake::WriteBook(dir.path(), spec);
+    // Writes the book and scans it; subbook i of the plan is subbook i of the table.
+    void Load(const BookSpec& plan) {
+        ebmake::WriteBook(dir.path(), plan);
         ASSERT_EQ(eb::ScanBooks(context, dir.path()), eb::Status::Ok);
-        ASSERT_EQ(context.subbooks.Count(), static_cast<int>(spec.subbooks.size()));
+        ASSERT_EQ(context.subbooks.Count(), static_cast<int>(plan.subbooks.size()));
     }
     static BookSpec WithSubbook(const SubbookSpec& subbook) {
-        BookSpec spec;
-        spec.subbooks = {subbook};
-        return spec;
+        BookSpec plan;
+        plan.subbooks = {subbook};
+        return plan;
     }
 
     ebtest::TempDir dir;
@@ -104,16 +104,16 @@ TEST_F(BookTest, ReadingTheIndexTableKeepsTheFilePosition) {
 }
 
 TEST_F(BookTest, SelectionOpensCompressedTextAndReportsMissingFiles) {
-    BookSpec spec;
-    spec.subbooks.resize(2);
-    spec.subbooks[0].title = "圧縮";
-    spec.subbooks[0].directory = "PACKED";
-    spec.subbooks[0].indexes = {{0x00, 2, 1}};
-    spec.subbooks[0].blocks[2] = ControlCodeBlock();
-    spec.subbooks[0].ebzipLevel = 3;
-    spec.subbooks[1].title = "消える";
-    spec.subbooks[1].directory = "GONE";
-    Load(spec);
+    BookSpec plan;
+    plan.subbooks.resize(2);
+    plan.subbooks[0].title = "圧縮";
+    plan.subbooks[0].directory = "PACKED";
+    plan.subbooks[0].indexes = {{0x00, 2, 1}};
+    plan.subbooks[0].blocks[2] = ControlCodeBlock();
+    plan.subbooks[0].ebzipLevel = 3;
+    plan.subbooks[1].title = "消える";
+    plan.subbooks[1].directory = "GONE";
+    Load(plan);
 
     ASSERT_EQ(book.SelectSubbook(0), eb::Status::Ok);
     EXPECT_EQ(book.file().mode(), 1);
@@ -173,9 +173,9 @@ TEST_F(BookTest, MultiSearchTableLargerThanItsBlocksIsDamaged) {
 TEST_F(BookTest, WelcomeHeaderIsChecked) {
     SubbookSpec subbook;
     subbook.title = "歓迎";
-    BookSpec spec = WithSubbook(subbook);
-    spec.welcome = ebmake::WelcomeFile({0x1F, 0x02});
-    Load(spec);
+    BookSpec plan = WithSubbook(subbook);
+    plan.welcome = ebmake::WelcomeFile({0x1F, 0x02});
+    Load(plan);
     ASSERT_EQ(book.SelectSubbook(0), eb::Status::Ok);
     ASSERT_EQ(book.OpenWelcome(), eb::Status::Ok);
     EXPECT_EQ(book.file().ReadUInt16(), 0x1F02);

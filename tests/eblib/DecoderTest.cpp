@@ -228,8 +228,8 @@ TEST(OutputCapacity, FullBufferEndsDecodingWithWhatFits) {
 }
 
 TEST(DamagedText, CodeCutOffByTheEndOfTheFileIsAReadError) {
-    ebmake::BookSpec spec = StreamBook({"あ{indent 1}"});
-    BookOnDisk disk(spec);
+    ebmake::BookSpec plan = StreamBook({"あ{indent 1}"});
+    BookOnDisk disk(plan);
     // The file ends inside the indent's argument.
     const std::string text = disk.context.subbooks.TextFilePath(0).value();
     std::filesystem::resize_file(text, StreamPosition(0) + 5);
@@ -258,10 +258,10 @@ TEST(DamagedText, CharacterWithoutJisFormFailsTheDecoding) {
 }
 
 TEST(ColorChart, NameInsertedAndSwatchColoured) {
-    ebmake::BookSpec spec = StreamBook({"{chart 2}{swatch}色", "{chart 3}{swatch}", "{chart 1}"});
-    spec.subbooks[0].blocks[10] = ebmake::ColorChartBytes({"N 9.5", "5R 4/14"});
-    spec.subbooks[0].indexes.push_back({0xE0, 10, 1});
-    BookOnDisk disk(spec);
+    ebmake::BookSpec plan = StreamBook({"{chart 2}{swatch}色", "{chart 3}{swatch}", "{chart 1}"});
+    plan.subbooks[0].blocks[10] = ebmake::ColorChartBytes({"N 9.5", "5R 4/14"});
+    plan.subbooks[0].indexes.push_back({0xE0, 10, 1});
+    BookOnDisk disk(plan);
     EXPECT_EQ(disk.Display(StreamPosition(0), kAll), "<br>色見本（マンセル色票5R 4/14）<br><swatch BC,1F,42><br>色");
     // A number beyond the table inserts nothing and gives black.
     EXPECT_EQ(disk.Display(StreamPosition(1), kAll), "<swatch 0,0,0><br>");
@@ -272,10 +272,10 @@ TEST(ColorChart, NameInsertedAndSwatchColoured) {
 TEST(GraphicBlocks, MenuPageIsOneBlockOfImageAreas) {
     const std::string menu = "{code 45}{unit 0000}{code 42}{unit 0010}{unit 0020}項目{code 62}{unit 0000}{unit 0003}"
                              "{unit 0000}\n{code 33}{unit 0001}{unit 0002}{/xa 3 0 1 2 0 3 4}{code 65}後";
-    ebmake::BookSpec spec = StreamBook({menu, menu});
-    spec.subbooks[0].indexes[0].blockCount = 1;  // the second stream lies outside the text area
-    spec.subbooks[0].indexes.push_back({0x01, dectest::kFirstStreamBlock + 1, 1});
-    BookOnDisk disk(spec);
+    ebmake::BookSpec plan = StreamBook({menu, menu});
+    plan.subbooks[0].indexes[0].blockCount = 1;  // the second stream lies outside the text area
+    plan.subbooks[0].indexes.push_back({0x01, dectest::kFirstStreamBlock + 1, 1});
+    BookOnDisk disk(plan);
     EXPECT_EQ(disk.Display(StreamPosition(1), kAll),
               "<area x=10 y=20 w=0 h=0 target=4096 mode=0 0:0:0-0:0:0 icon=1><attr 100F0:10020>項目</area>"
               "<attr 100F0:0><br><area x=1 y=2 w=0 h=0 target=0 mode=3 0:1:2-0:3:4 icon=0><attr 100F0:10050>"
@@ -295,11 +295,11 @@ TEST(GraphicBlocks, SkippingModeDropsWholeBlocks) {
 TEST(PagedReferences, ReferenceInTextJumpInImageMenu) {
     // 0x1F4B names its target; 0x1F6B ends the reference.
     const std::string paged = "{code 4B}{unit 0000}{unit 0005}{unit 0000}頁{code 6B}";
-    ebmake::BookSpec spec = StreamBook({paged, paged, "行先{code 03}"});
-    spec.subbooks[0].indexes[0].blockCount = 1;
-    spec.subbooks[0].indexes.push_back({0x10, dectest::kFirstStreamBlock + 1, 1});
-    spec.subbooks[0].indexes.push_back({0x00, dectest::kFirstStreamBlock + 2, 1});
-    BookOnDisk disk(spec);
+    ebmake::BookSpec plan = StreamBook({paged, paged, "行先{code 03}"});
+    plan.subbooks[0].indexes[0].blockCount = 1;
+    plan.subbooks[0].indexes.push_back({0x10, dectest::kFirstStreamBlock + 1, 1});
+    plan.subbooks[0].indexes.push_back({0x00, dectest::kFirstStreamBlock + 2, 1});
+    BookOnDisk disk(plan);
     EXPECT_EQ(disk.Display(StreamPosition(0), kAll), "<ref 8192><attr 100F0:10010>頁</ref><attr 100F0:0>");
     // Inside the image menu the stream goes on at the target.
     EXPECT_EQ(disk.Display(StreamPosition(1), kAll), "行先");
@@ -326,9 +326,9 @@ TEST(ContinuedReferences, JumpToTheTargetAndBackAtTheNextMonochromeEnd) {
 
 TEST(ContinuedReferences, CircularJumpsEnd) {
     // Each jump lands on itself: the decoder must give up jumping.
-    ebmake::BookSpec spec = StreamBook({"{code 4B}{unit 0000}{unit 0003}{unit 0000}あ"});
-    spec.subbooks[0].indexes = {{0x10, dectest::kFirstStreamBlock, 1}};
-    BookOnDisk menu(spec);
+    ebmake::BookSpec plan = StreamBook({"{code 4B}{unit 0000}{unit 0003}{unit 0000}あ"});
+    plan.subbooks[0].indexes = {{0x10, dectest::kFirstStreamBlock, 1}};
+    BookOnDisk menu(plan);
     menu.book.SetOutputOptions(kAll);
     menu.book.file().Seek(static_cast<int32_t>(StreamPosition(0)));
     eb::DisplayList list;

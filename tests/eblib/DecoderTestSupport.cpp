@@ -114,9 +114,9 @@ std::string KeyOf(std::string_view utf8) {
 }
 
 ebmake::BookSpec StreamBook(const std::vector<std::string>& forms, ebmake::BookKind kind, bool latin) {
-    ebmake::BookSpec spec;
-    spec.kind = kind;
-    spec.latin = latin;
+    ebmake::BookSpec plan;
+    plan.kind = kind;
+    plan.latin = latin;
     ebmake::SubbookSpec subbook;
     subbook.title = "decoder";
     subbook.directory = "DEC";
@@ -125,12 +125,12 @@ ebmake::BookSpec StreamBook(const std::vector<std::string>& forms, ebmake::BookK
         subbook.blocks[kFirstStreamBlock + static_cast<uint32_t>(i)] = ebmake::EncodeText(forms[i] + "{code 03}", {}, latin);
     }
     subbook.indexes.push_back({0x00, kFirstStreamBlock, static_cast<uint32_t>(std::max<size_t>(forms.size(), 1))});
-    spec.subbooks.push_back(subbook);
-    return spec;
+    plan.subbooks.push_back(subbook);
+    return plan;
 }
 
-BookOnDisk::BookOnDisk(const ebmake::BookSpec& spec) {
-    ebmake::WriteBook(dir.path(), spec);
+BookOnDisk::BookOnDisk(const ebmake::BookSpec& plan) {
+    ebmake::WriteBook(dir.path(), plan);
     EXPECT_EQ(eb::ScanBooks(context, dir.path()), eb::Status::Ok);
     EXPECT_EQ(book.SelectSubbook(0), eb::Status::Ok);
 }

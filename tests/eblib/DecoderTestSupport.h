@@ -40,7 +40,7 @@ ebmake::BookSpec StreamBook(const std::vector<std::string>& forms, ebmake::BookK
 // A book written to a temporary directory, scanned, with subbook 0 selected.
 class BookOnDisk {
 public:
-    explicit BookOnDisk(const ebmake::BookSpec& spec);
+    explicit BookOnDisk(const ebmake::BookSpec& plan);
 
     // Decodes at `position` with the output options given.
     std::string Display(uint32_t position, uint32_t options, int newlineBudget = 0,

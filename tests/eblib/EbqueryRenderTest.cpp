@@ -27,13 +27,13 @@ std::string CopiedText(const std::string& arguments) {
 class EbqueryRender : public ::testing::Test {
 protected:
     void SetUp() override {
-        ebmake::BookSpec spec;
+        ebmake::BookSpec plan;
         ebmake::SubbookSpec subbook;
         subbook.title = "国語";
         subbook.directory = "KOKUGO";
         ebmake::AddTextArea(subbook, area);
-        spec.subbooks.push_back(subbook);
-        ebmake::WriteBook(dir.path(), spec);
+        plan.subbooks.push_back(subbook);
+        ebmake::WriteBook(dir.path(), plan);
     }
 
     std::string At(const std::string& name) const {

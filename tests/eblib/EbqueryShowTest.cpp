@@ -30,13 +30,13 @@ QueryRun Ebquery(const std::string& arguments) {
 class EbqueryEntries : public ::testing::Test {
 protected:
     void SetUp() override {
-        ebmake::BookSpec spec;
+        ebmake::BookSpec plan;
         ebmake::SubbookSpec subbook;
         subbook.title = "国語";
         subbook.directory = "KOKUGO";
         ebmake::AddTextArea(subbook, area);
-        spec.subbooks.push_back(subbook);
-        ebmake::WriteBook(dir.path(), spec);
+        plan.subbooks.push_back(subbook);
+        ebmake::WriteBook(dir.path(), plan);
     }
 
     std::string Show(uint32_t position, const std::string& more = "") {

@@ -92,12 +92,12 @@ namespace {
 
 TEST(EbqueryGaiji, PrintsTheGlyphAsStoredWithItsAdvance) {
     ebtest::TempDir dir;
-    ebmake::BookSpec spec;
-    spec.subbooks.resize(1);
-    spec.subbooks[0].title = "外字";
-    spec.subbooks[0].narrowGaijiFileName = "HALF";
-    spec.subbooks[0].narrowFont = ebmake::GaijiFontSpec{8, 16, 0xA121, {{"", "..#..#..", "...##..."}}};
-    ebmake::WriteBook(dir.path(), spec);
+    ebmake::BookSpec plan;
+    plan.subbooks.resize(1);
+    plan.subbooks[0].title = "外字";
+    plan.subbooks[0].narrowGaijiFileName = "HALF";
+    plan.subbooks[0].narrowFont = ebmake::GaijiFontSpec{8, 16, 0xA121, {{"", "..#..#..", "...##..."}}};
+    ebmake::WriteBook(dir.path(), plan);
     const std::string book = dir.path().string() + " --book 外字 ";
 
     const QueryResult narrow = Ebquery("gaiji " + book + "A121 --narrow");

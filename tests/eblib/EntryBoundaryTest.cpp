@@ -36,15 +36,15 @@ std::vector<ebmake::EntrySource> Entries() {
 }
 
 ebmake::BookSpec AreaBook(const ebmake::TextArea& area, bool latin = false) {
-    ebmake::BookSpec spec;
-    spec.latin = latin;
-    spec.welcome = ebmake::WelcomeFile(ebmake::EncodeText("ようこそ\n{b}案内{/b}{code 03}", {}, latin));
+    ebmake::BookSpec plan;
+    plan.latin = latin;
+    plan.welcome = ebmake::WelcomeFile(ebmake::EncodeText("ようこそ\n{b}案内{/b}{code 03}", {}, latin));
     ebmake::SubbookSpec subbook;
     subbook.title = "entries";
     subbook.directory = "ENT";
     ebmake::AddTextArea(subbook, area);
-    spec.subbooks.push_back(subbook);
-    return spec;
+    plan.subbooks.push_back(subbook);
+    return plan;
 }
 
 class EntryArea : public ::testing::Test {
@@ -191,10 +191,10 @@ TEST(EntryBoundaries, IndentAndKeywordStartEndTheEntry) {
 
 TEST(EntryBoundaries, NeverInsideAGraphicBlock) {
     const std::string form = "{indent 1}{key}見{/key}{code 45}{unit 0000}\n{indent 1}{key}次{code 65}後";
-    ebmake::BookSpec spec = StreamBook({form, form});
-    spec.subbooks[0].indexes[0].blockCount = 1;
-    spec.subbooks[0].indexes.push_back({0x01, dectest::kFirstStreamBlock + 1, 1});
-    BookOnDisk disk(spec);
+    ebmake::BookSpec plan = StreamBook({form, form});
+    plan.subbooks[0].indexes[0].blockCount = 1;
+    plan.subbooks[0].indexes.push_back({0x01, dectest::kFirstStreamBlock + 1, 1});
+    BookOnDisk disk(plan);
     // In the text area the graphic block is laid out inline and the entry ends.
     EXPECT_EQ(disk.Display(StreamPosition(0), 0), "見");
     // On a menu page the block holds the line break; its end ends the page.
@@ -217,16 +217,16 @@ TEST(EntryStartInLatinBook, LineBreakAcrossABlockBoundary) {
 }
 
 TEST(Headings, SelectTheirSubbookAndCarryGaiji) {
-    ebmake::BookSpec spec;
+    ebmake::BookSpec plan;
     for (const char* name : {"ONE", "TWO"}) {
         ebmake::SubbookSpec subbook;
         subbook.title = name;
         subbook.directory = name;
         const std::string heading = std::string(name) == "ONE" ? "一{gaiji A121}" : "二";
         ebmake::AddTextArea(subbook, ebmake::LayOutTextArea({{"x", heading, "本文"}}, kTextStart));
-        spec.subbooks.push_back(subbook);
+        plan.subbooks.push_back(subbook);
     }
-    BookOnDisk disk(spec);
+    BookOnDisk disk(plan);
     const ebmake::TextArea first = ebmake::LayOutTextArea({{"x", "一{gaiji A121}", "本文"}}, kTextStart);
     const auto at = static_cast<int32_t>(first.entries[0].headingPosition);
     ASSERT_EQ(disk.book.SelectSubbook(1), eb::Status::Ok);

@@ -30,8 +30,8 @@ std::vector<std::string> Art(const eb::GaijiGlyph& glyph, int columns) {
     return rows;
 }
 
-eb::GaijiFont Font(const GaijiFontSpec& spec) {
-    const std::vector<uint8_t> bytes = ebmake::GaijiFontBytes(spec);
+eb::GaijiFont Font(const GaijiFontSpec& plan) {
+    const std::vector<uint8_t> bytes = ebmake::GaijiFontBytes(plan);
     eb::GaijiFont font;
     font.width = bytes[8];
     font.height = bytes[9];
@@ -229,13 +229,13 @@ TEST_F(GaijiBooks, SelectionLoadsFontsOfBothBookKinds) {
 }
 
 TEST_F(GaijiBooks, DamagedFontIsReportedAndLeavesTheOtherFont) {
-    ebmake::BookSpec spec;
-    spec.subbooks = {Subbook("欠損", "BROKEN")};
-    spec.subbooks[0].narrowGaijiFileName = "HALF";
-    spec.subbooks[0].narrowFont = narrow_;
-    spec.subbooks[0].wideGaijiFileName = "FULL";
-    spec.subbooks[0].wideFont = wide_;
-    ebmake::WriteBook(dir.path(), spec);
+    ebmake::BookSpec plan;
+    plan.subbooks = {Subbook("欠損", "BROKEN")};
+    plan.subbooks[0].narrowGaijiFileName = "HALF";
+    plan.subbooks[0].narrowFont = narrow_;
+    plan.subbooks[0].wideGaijiFileName = "FULL";
+    plan.subbooks[0].wideFont = wide_;
+    ebmake::WriteBook(dir.path(), plan);
     // The wide font claims 300 characters but holds one.
     auto bytes = ebtest::ReadBytes(dir / "BROKEN/GAIJI/FULL");
     bytes[12] = 1;
@@ -251,13 +251,13 @@ TEST_F(GaijiBooks, DamagedFontIsReportedAndLeavesTheOtherFont) {
 }
 
 TEST_F(GaijiBooks, CacheFileHoldsEverySlotAndIsWrittenOnlyWhenChanged) {
-    ebmake::BookSpec spec;
+    ebmake::BookSpec plan;
     for (int i = 0; i < 5; ++i) {
-        spec.subbooks.push_back(Subbook("辞書" + std::to_string(i), "S" + std::to_string(i)));
-        spec.subbooks.back().wideGaijiFileName = "GAI16F";
-        spec.subbooks.back().wideFont = wide_;
+        plan.subbooks.push_back(Subbook("辞書" + std::to_string(i), "S" + std::to_string(i)));
+        plan.subbooks.back().wideGaijiFileName = "GAI16F";
+        plan.subbooks.back().wideFont = wide_;
     }
-    ebmake::WriteBook(dir / "book", spec);
+    ebmake::WriteBook(dir / "book", plan);
     Scan();
     eb::Book book(context);
     ASSERT_EQ(book.SelectSubbook(1), eb::Status::Ok);
@@ -302,9 +302,9 @@ TEST_F(GaijiBooks, CacheFileHoldsEverySlotAndIsWrittenOnlyWhenChanged) {
 }
 
 TEST_F(GaijiBooks, CacheFileOfFiveSubbooksWithTwoLoaded) {
-    ebmake::BookSpec spec;
-    for (int i = 0; i < 5; ++i) spec.subbooks.push_back(Subbook("本" + std::to_string(i), "B" + std::to_string(i)));
-    ebmake::WriteBook(dir / "book", spec);
+    ebmake::BookSpec plan;
+    for (int i = 0; i < 5; ++i) plan.subbooks.push_back(Subbook("本" + std::to_string(i), "B" + std::to_string(i)));
+    ebmake::WriteBook(dir / "book", plan);
     Scan();
     eb::Book book(context);
     for (int subbook : {4, 0}) ASSERT_EQ(book.SelectSubbook(subbook), eb::Status::Ok);
@@ -343,13 +343,13 @@ TEST_F(GaijiBooks, DamagedCacheFileKeepsTheSlotsBeforeTheDamage) {
 }
 
 TEST_F(GaijiBooks, SizeChangeRebuildsLoadedBlocksAndGroupsLoadEveryMember) {
-    ebmake::BookSpec spec;
+    ebmake::BookSpec plan;
     for (const char* title : {"字一", "字二", "字三"}) {
-        spec.subbooks.push_back(Subbook(title, std::string("G") + std::to_string(spec.subbooks.size())));
-        spec.subbooks.back().wideGaijiFileName = "GAI16F";
-        spec.subbooks.back().wideFont = wide_;
+        plan.subbooks.push_back(Subbook(title, std::string("G") + std::to_string(plan.subbooks.size())));
+        plan.subbooks.back().wideGaijiFileName = "GAI16F";
+        plan.subbooks.back().wideFont = wide_;
     }
-    ebmake::WriteBook(dir.path(), spec);
+    ebmake::WriteBook(dir.path(), plan);
     context.subbooks.titleGroups() = {{u"字一", 0b10}, {u"字三", 0b10}};
     context.groupNames[1] = u"グループ";
     Scan();

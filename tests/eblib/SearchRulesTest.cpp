@@ -31,15 +31,15 @@ std::vector<SearchableEntry> Entries() {
 }
 
 ebmake::BookSpec Book(ebmake::BookKind kind, const std::string& title, size_t leafLimit = 1) {
-    ebmake::BookSpec spec;
-    spec.kind = kind;
+    ebmake::BookSpec plan;
+    plan.kind = kind;
     ebmake::SubbookSpec subbook;
     subbook.title = title;
     subbook.directory = "DICT";
     uint32_t next = 0;
     ebmake::AddSearchableEntries(subbook, Entries(), {.leafEntryLimit = leafLimit}, next);
-    spec.subbooks.push_back(subbook);
-    return spec;
+    plan.subbooks.push_back(subbook);
+    return plan;
 }
 
 class RecordingProgress : public eb::SearchProgress {
@@ -145,7 +145,7 @@ TEST_F(SearchRules, FullTextShowsProgressAndStopsOnCancel) {
 }
 
 TEST_F(SearchRules, CompoundIndexServesBodyKeywordsOverEverySerial) {
-    ebmake::BookSpec spec;
+    ebmake::BookSpec plan;
     ebmake::SubbookSpec subbook;
     subbook.title = "複合";
     subbook.directory = "COMP";
@@ -156,8 +156,8 @@ TEST_F(SearchRules, CompoundIndexServesBodyKeywordsOverEverySerial) {
         return ebmake::IndexWord{text, area.entries[i].position, area.entries[i].headingPosition};
     };
     ebmake::AddCompoundIndexes(subbook, {{word("赤", 0)}, {word("赤", 1), word("青", 1)}}, next, {});
-    spec.subbooks.push_back(subbook);
-    ebmake::WriteBook(dir / "a", spec);
+    plan.subbooks.push_back(subbook);
+    ebmake::WriteBook(dir / "a", plan);
     Scan();
     eb::Searcher searcher(book);
     EXPECT_EQ(Run(searcher, "赤", eb::kMethodBodyKeyword), eb::Status::Ok);

@@ -40,8 +40,8 @@ std::vector<SearchableEntry> Dictionary() {
 }
 
 ebmake::BookSpec DictionaryBook(ebmake::BookKind kind, const std::string& title, ebmake::TextArea& area) {
-    ebmake::BookSpec spec;
-    spec.kind = kind;
+    ebmake::BookSpec plan;
+    plan.kind = kind;
     ebmake::SubbookSpec subbook;
     subbook.title = title;
     subbook.directory = "DICT";
@@ -50,8 +50,8 @@ ebmake::BookSpec DictionaryBook(ebmake::BookKind kind, const std::string& title,
     area = ebmake::AddSearchableEntries(subbook, Dictionary(), {.leafEntryLimit = 2}, next);
     ebmake::AddMenuIndex(subbook, 0x20, ebmake::EncodeText("メニュー{code 03}"), next);
     ebmake::AddMenuIndex(subbook, 0x10, ebmake::EncodeText("{code 02}画像メニュー{code 03}"), next);
-    spec.subbooks.push_back(subbook);
-    return spec;
+    plan.subbooks.push_back(subbook);
+    return plan;
 }
 
 // A scanned book (or two) with the positions of every entry by name.

@@ -74,7 +74,7 @@ struct BuiltBook {
 
 // Writes the book into `directory` (created when missing). Throws
 // std::runtime_error when a file cannot be written or a title has no JIS form.
-BuiltBook WriteBook(const std::filesystem::path& directory, const BookSpec& spec);
+BuiltBook WriteBook(const std::filesystem::path& directory, const BookSpec& plan);
 
 // The bytes of a subbook's text file: index page, multi-search table, blocks
 // (and an EB book's fonts).
