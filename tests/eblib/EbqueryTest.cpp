@@ -1,6 +1,5 @@
 // The ebquery program as a user runs it.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -11,20 +10,10 @@
 
 namespace {
 
-struct QueryResult {
-    int exitStatus;
-    std::string output;
-};
+using QueryResult = ebtest::CommandRun;
 
 QueryResult Ebquery(const std::string& arguments) {
-    const std::string command = std::string(EB_EBQUERY_PATH) + " " + arguments + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return {-1, ""};
-    std::string output;
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+    return ebtest::RunCommand(std::string(EB_EBQUERY_PATH) + " " + arguments);
 }
 
 class EbqueryBooks : public ::testing::Test {

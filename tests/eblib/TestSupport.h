@@ -23,6 +23,14 @@ private:
 
 std::vector<uint8_t> ReadBytes(const std::filesystem::path& file);
 void WriteBytes(const std::filesystem::path& file, const std::vector<uint8_t>& bytes);
+// What a program printed on stdout and its exit status (-1 when it did not exit).
+struct CommandRun {
+    int exitStatus;
+    std::string output;
+};
+// Runs `command` through the shell, its stderr discarded.
+CommandRun RunCommand(const std::string& command);
+
 // Deterministic bytes that compress somewhat, like dictionary text does.
 std::vector<uint8_t> SampleBytes(size_t size, uint32_t seed = 1);
 
