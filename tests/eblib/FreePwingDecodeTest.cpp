@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -68,10 +67,7 @@ std::vector<uint32_t> ReferenceTargets(const eb::DisplayList& list) {
 class FreePwingDecode : public ::testing::Test {
 protected:
     void SetUp() override {
-        const fs::path log = dir / "build.log";
-        const std::string command = std::string("sh '") + EB_FREEPWING_SOURCE_DIR + "/build-book.sh' '" +
-                                    (dir / "book").string() + "' >'" + log.string() + "' 2>&1";
-        ASSERT_EQ(std::system(command.c_str()), 0) << "FreePWING could not build the test book";
+        ASSERT_EQ(ebtest::BuildFreePwingBook(EB_FREEPWING_SOURCE_DIR, dir / "book"), "");
         ASSERT_EQ(eb::ScanBooks(context, dir.path()), eb::Status::Ok);
         ASSERT_EQ(book.SelectSubbook(0), eb::Status::Ok);
     }

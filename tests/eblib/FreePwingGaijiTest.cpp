@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -176,14 +175,7 @@ std::string NameAt(const std::vector<uint8_t>& catalog, size_t offset) {
 
 class FreePwingGaiji : public ::testing::Test {
 protected:
-    // A machine without FreePWING fails here on purpose: the bootstrap script installs it.
-    void SetUp() override {
-        const fs::path log = dir / "build.log";
-        const std::string command = "sh '" + (kSourceDir / "build-book.sh").string() + "' '" + book.string() +
-                                    "' >'" + log.string() + "' 2>&1";
-        const int status = std::system(command.c_str());
-        ASSERT_EQ(status, 0) << "FreePWING could not build the gaiji test book:\n" << ReadText(log);
-    }
+    void SetUp() override { ASSERT_EQ(ebtest::BuildFreePwingBook(kSourceDir, book), ""); }
 
     // Scans the books and selects the one subbook, which loads its fonts.
     const std::vector<uint8_t>* SelectTheSubbook() {

@@ -2,7 +2,6 @@
 // through the catalog scan and the subbook selection.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -16,20 +15,9 @@
 namespace {
 namespace fs = std::filesystem;
 
-// Runs the FreePWING build of the test book into `outdir`. A machine without
-// FreePWING fails here on purpose: the bootstrap script installs it.
-void BuildFreePwingBook(const fs::path& outdir, const fs::path& log) {
-    const std::string command = std::string("sh '") + EB_FREEPWING_SOURCE_DIR + "/build-book.sh' '" +
-                                outdir.string() + "' >'" + log.string() + "' 2>&1";
-    const int status = std::system(command.c_str());
-    const std::vector<uint8_t> output = fs::exists(log) ? ebtest::ReadBytes(log) : std::vector<uint8_t>{};
-    ASSERT_EQ(status, 0) << "FreePWING could not build the test book:\n"
-                         << std::string(output.begin(), output.end());
-}
-
 class FreePwingBookTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_NO_FATAL_FAILURE(BuildFreePwingBook(dir / "book", dir / "build.log")); }
+    void SetUp() override { ASSERT_EQ(ebtest::BuildFreePwingBook(EB_FREEPWING_SOURCE_DIR, dir / "book"), ""); }
 
     ebtest::TempDir dir;
     eb::RecordingNotifier notifier;

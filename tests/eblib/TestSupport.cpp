@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include <fstream>
 #include <random>
@@ -44,6 +45,16 @@ CommandRun RunCommand(const std::string& command) {
     for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
     const int status = pclose(pipe);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+std::string BuildFreePwingBook(const fs::path& sourceDir, const fs::path& outdir) {
+    const fs::path log = outdir.parent_path() / (outdir.filename().string() + ".log");
+    const std::string command = "sh '" + (sourceDir / "build-book.sh").string() + "' '" + outdir.string() + "' >'" +
+                                log.string() + "' 2>&1";
+    if (std::system(command.c_str()) == 0) return "";
+    const std::vector<uint8_t> output = fs::exists(log) ? ReadBytes(log) : std::vector<uint8_t>{};
+    return "FreePWING could not build the book from " + sourceDir.string() + ":\n" +
+           std::string(output.begin(), output.end());
 }
 
 std::vector<uint8_t> SampleBytes(size_t size, uint32_t seed) {
