@@ -29,6 +29,9 @@ struct OptionValues {
     bool showFirstItemAfterLookUp = true;
     bool automaticHiraganaConversion = true;
     bool englishEndingCorrection = true;
+    // Japanese words that find nothing are looked up again in their
+    // dictionary forms (食べました as 食べる).
+    bool japaneseBaseFormCorrection = true;
     bool useCompoundIndexForConditionMatch = true;
     bool keywordHighlight = true;
     bool fontCache = true;
