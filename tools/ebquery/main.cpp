@@ -17,6 +17,10 @@
 #include "DisplayList.h"
 #include "EBDisplay.h"
 #include "Gaiji.h"
+#include "CommandSupport.h"
+#include "SearchCommand.h"
+
+using namespace ebquery;
 
 namespace {
 
@@ -45,18 +49,9 @@ constexpr const char* kUsage =
     "                       the entries after it out too until H pixels (default\n"
     "                       600) are filled, as the continuous view shows them\n";
 
-// Prints what the book layer wants the user to see, with its status number
-// when the command fails.
-class StderrNotifier final : public eb::Notifier {
-public:
-    void Notify(std::string_view caption, std::string_view text, eb::NoticeIcon) override {
-        std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(caption.size()), caption.data(),
-                     static_cast<int>(text.size()), text.data());
-    }
-};
-
 int Usage() {
     std::fputs(kUsage, stderr);
+    std::fputs(kSearchUsage, stderr);
     return 2;
 }
 
@@ -66,28 +61,6 @@ std::string KindName(const eb::SubbookRecord& record) {
     std::string kind = record.isEB() ? "EB" : "EPWING";
     if (record.isLatin()) kind += "+Latin";
     return kind;
-}
-
-std::string Json(std::string_view text) {
-    std::string quoted = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-            case '"': quoted += "\\\""; break;
-            case '\\': quoted += "\\\\"; break;
-            case '\n': quoted += "\\n"; break;
-            case '\r': quoted += "\\r"; break;
-            case '\t': quoted += "\\t"; break;
-            default:
-                if (c < 0x20) {
-                    char escaped[8];
-                    std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-                    quoted += escaped;
-                } else {
-                    quoted += static_cast<char>(c);
-                }
-        }
-    }
-    return quoted + "\"";
 }
 
 std::string IndexTableJson(eb::Book& book, int index) {
@@ -168,13 +141,6 @@ struct EntryArguments {
     bool json = false;
 };
 
-std::optional<int32_t> Decimal(std::string_view text) {
-    int32_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < 0) return std::nullopt;
-    return value;
-}
-
 // Accepts --book and, when `withPosition`, --position, --heading and --json.
 std::optional<EntryArguments> ParseEntryArguments(const std::vector<std::string>& args, bool withPosition) {
     EntryArguments parsed;
@@ -198,33 +164,6 @@ std::optional<EntryArguments> ParseEntryArguments(const std::vector<std::string>
     }
     if (parsed.folder.empty() || parsed.book.empty() || (withPosition && !parsed.position)) return std::nullopt;
     return parsed;
-}
-
-// The subbook an index or an exact title names, or -1.
-int FindSubbook(const eb::SubbookTable& table, const std::string& name) {
-    if (const std::optional<int32_t> index = Decimal(name); index && table.IsRealSubbook(*index)) return *index;
-    const int byTitle = table.FindByTitle(eb::Utf8ToUtf16(name));
-    return table.IsRealSubbook(byTitle) ? byTitle : -1;
-}
-
-int Fail(const char* what, eb::Status status) {
-    std::fprintf(stderr, "ebquery: %s (status %d)\n", what, eb::StatusNumber(status));
-    return 2;
-}
-
-// The text of a display list: line breaks as newlines, every other record
-// left out (gaiji come as the decoder's substitute text, references as their
-// anchor text).
-std::string PlainText(const eb::DisplayList& list) {
-    std::u16string text;
-    for (const eb::DisplayItem& item : eb::DisplayItems(list)) {
-        if (item.IsText()) {
-            text += item.Text();
-        } else if (item.Type() == eb::RecordType::LineBreak) {
-            text += u'\n';
-        }
-    }
-    return eb::Utf16ToUtf8(text);
 }
 
 void PrintText(const eb::DisplayList& list) {
@@ -589,6 +528,7 @@ int main(int argc, char** argv) {
         {"dump", Dump},
         {"gaiji", Gaiji},
         {"render", Render},
+        {"search", Search},
     };
     if (argc < 2) return Usage();
     const std::vector<std::string> args(argv + 2, argv + argc);

@@ -1,0 +1,41 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "DisplayList.h"
+#include "Notifier.h"
+#include "Status.h"
+#include "Subbooks.h"
+
+// What the ebquery commands share: messages on stderr, JSON strings, numbers
+// and subbook names on the command line, the text of a display list.
+namespace ebquery {
+
+// Prints what the book layer wants the user to see, with its status number
+// when the command fails.
+class StderrNotifier final : public eb::Notifier {
+public:
+    void Notify(std::string_view caption, std::string_view text, eb::NoticeIcon) override;
+};
+
+// `text` as a quoted JSON string.
+std::string Json(std::string_view text);
+
+// A non-negative decimal number, the whole of `text`.
+std::optional<int32_t> Decimal(std::string_view text);
+
+// The subbook an index or an exact title names, or -1. Group entries count
+// only when `withGroups` (they can be searched, not opened).
+int FindSubbook(const eb::SubbookTable& table, const std::string& name, bool withGroups = false);
+
+// Tells what failed with its status number; the exit status of an error.
+int Fail(const char* what, eb::Status status);
+
+// The text of a display list: line breaks as newlines, every other record
+// left out (gaiji come as the decoder's substitute text, references as their
+// anchor text).
+std::string PlainText(const eb::DisplayList& list);
+
+}  // namespace ebquery
