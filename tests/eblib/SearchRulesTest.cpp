@@ -3,6 +3,8 @@
 // search-word history and words that cannot be searched.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -142,6 +144,33 @@ TEST_F(SearchRules, FullTextShowsProgressAndStopsOnCancel) {
     eb::Searcher cancelled(book, {}, &cancelling);
     EXPECT_EQ(Run(cancelled, "文字", eb::kMethodFullText), eb::Status::Cancelled);
     EXPECT_EQ(context.searchHistory.words(), std::vector<std::u16string>{u"日本"});
+}
+
+TEST_F(SearchRules, FullTextReadsAnEntryRunningToTheAreaEndWithNoEndCode) {
+    ebmake::BookSpec plan;
+    ebmake::SubbookSpec subbook;
+    subbook.title = "端";
+    subbook.directory = "DICT";
+    uint32_t next = 0;
+    const ebmake::TextArea area = ebmake::AddSearchableEntries(subbook, Entries(), {}, next);
+    // The last entry's text goes on over its end code to the area's last byte.
+    std::vector<uint8_t>& text = subbook.blocks[area.startBlock];
+    const uint8_t endCode[] = {0x1F, 0x03};
+    const auto areaEnd = std::find_end(text.begin(), text.end(), std::begin(endCode), std::end(endCode));
+    ASSERT_NE(areaEnd, text.end());
+    const std::vector<uint8_t> filler = ebmake::EncodeText("あ"), last = ebmake::EncodeText("終");
+    for (auto at = areaEnd; at != text.end(); at += 2) std::copy(filler.begin(), filler.end(), at);
+    std::copy(last.begin(), last.end(), text.end() - 2);
+    plan.subbooks.push_back(subbook);
+    ebmake::WriteBook(dir / "a", plan);
+    Scan();
+
+    eb::Searcher searcher(book);
+    for (const char* word : {"終", "あ終", "ああ"}) {
+        EXPECT_EQ(Run(searcher, word, eb::kMethodFullText), eb::Status::Ok) << word;
+        EXPECT_EQ(Headings(), (std::vector<std::pair<int, std::string>>{{0, "ＡＢＤ"}})) << word;
+    }
+    EXPECT_TRUE(notifier.notices.empty());
 }
 
 TEST_F(SearchRules, CompoundIndexServesBodyKeywordsOverEverySerial) {

@@ -54,11 +54,39 @@ ebmake::BookSpec DictionaryBook(ebmake::BookKind kind, const std::string& title,
     return plan;
 }
 
+// A Latin book: single-byte text and keys, case folded.
+std::vector<SearchableEntry> LatinDictionary() {
+    return {
+        {{"study", "study", "to learn"}, {}, {"learn"}},
+        {{"run", "run", "to move fast on foot"}, {}, {"move", "fast"}},
+        {{"fly", "fly", "to move through the air"}, {}, {"move", "air"}},
+        {{"pen", "pen name", "the name a writer uses"}, {}, {"writer"}},
+        {{"stud", "stud", "a small nail"}, {}, {"nail"}},
+    };
+}
+
+ebmake::BookSpec LatinBook(ebmake::TextArea& area) {
+    ebmake::BookSpec plan;
+    plan.latin = true;
+    ebmake::SubbookSpec subbook;
+    subbook.title = "Latin";
+    subbook.directory = "LATIN";
+    uint32_t next = 0;
+    area = ebmake::AddSearchableEntries(subbook, LatinDictionary(), {.latin = true, .leafEntryLimit = 2}, next);
+    plan.subbooks.push_back(subbook);
+    return plan;
+}
+
 // A scanned book (or two) with the positions of every entry by name.
 class SearchBooks : public ::testing::Test {
 protected:
     void Open(ebmake::BookKind kind) {
         ebmake::WriteBook(dir / "one", DictionaryBook(kind, "辞書", area));
+        ASSERT_EQ(eb::ScanBooks(context, dir.path()), eb::Status::Ok);
+        Remember(0);
+    }
+    void OpenLatin() {
+        ebmake::WriteBook(dir / "latin", LatinBook(area));
         ASSERT_EQ(eb::ScanBooks(context, dir.path()), eb::Status::Ok);
         Remember(0);
     }
@@ -165,5 +193,38 @@ INSTANTIATE_TEST_SUITE_P(EveryMethod, SearchTable,
                              const bool eb = std::get<0>(info.param) == ebmake::BookKind::EB;
                              return std::string(eb ? "EB_" : "EPWING_") + std::get<1>(info.param).label;
                          });
+
+std::vector<SearchCase> LatinCases() {
+    return {
+        {"Exact", eb::kMethodExact, "study", {"study"}},
+        {"ExactCapitals", eb::kMethodExact, "STUDY", {"study"}},
+        {"ExactSeparatorsRemoved", eb::kMethodExact, "pen-name", {"pen"}},
+        {"Prefix", eb::kMethodPrefix, "stu", {"stud", "study"}},
+        {"Suffix", eb::kMethodSuffix, "ly", {"fly"}},
+        {"HeadingKeyword", eb::kMethodHeadingKeyword, "name", {"pen"}},
+        {"BodyKeyword", eb::kMethodBodyKeyword, "move", {"run", "fly"}},
+        {"BodyKeywordTwoTerms", eb::kMethodBodyKeyword, "air move", {"fly"}},
+        {"FullTextCaseFolded", eb::kMethodFullText, "MOVE", {"run", "fly"}},
+        {"AutoSpace", eb::kMethodAutomatic, "pen name", {"pen"}},
+        {"EndingStudied", eb::kMethodExact, "studied", {"study"}},
+        {"EndingRunning", eb::kMethodExact, "running", {"run"}},
+        {"EndingFlies", eb::kMethodExact, "flies", {"fly"}},
+        {"Nothing", eb::kMethodExact, "walk", {}},
+    };
+}
+
+class LatinSearchTable : public SearchBooks, public ::testing::WithParamInterface<SearchCase> {};
+
+TEST_P(LatinSearchTable, FindsTheEntries) {
+    const SearchCase& test = GetParam();
+    OpenLatin();
+    const eb::Status status = Run(test.word, test.method);
+    EXPECT_EQ(Found(), test.expected);
+    EXPECT_EQ(status, test.expected.empty() ? eb::Status::NothingFound : eb::Status::Ok);
+    EXPECT_TRUE(notifier.notices.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(LatinBook, LatinSearchTable, ::testing::ValuesIn(LatinCases()),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
