@@ -7,11 +7,14 @@
 
 #include "Ebzip.h"
 #include "SampleBooks.h"
+#include "SampleDictionary.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: ebmake sample DIR                 write the sample books into DIR\n"
+    "       ebmake book SOURCE DIR            write the dictionary whose source files are in\n"
+    "                                         SOURCE (book.txt, entries.txt, ...) into DIR\n"
     "       ebmake ebzip [--level N] FILE     write FILE.ebz (level 0-3, default 0) beside FILE\n";
 
 int Usage() {
@@ -22,6 +25,18 @@ int Usage() {
 int Sample(int argc, char** argv) {
     if (argc != 1) return Usage();
     ebmake::WriteSampleBooks(argv[0]);
+    return 0;
+}
+
+int Book(int argc, char** argv) {
+    if (argc != 2) return Usage();
+    try {
+        ebmake::BuildDictionary(argv[0], argv[1]);
+    } catch (const ebmake::SourceError& error) {
+        // FILE:LINE: MESSAGE alone, as editors and build logs expect it.
+        std::fprintf(stderr, "%s\n", error.what());
+        return 2;
+    }
     return 0;
 }
 
@@ -45,6 +60,7 @@ int main(int argc, char** argv) {
     const std::string command = argv[1];
     try {
         if (command == "sample") return Sample(argc - 2, argv + 2);
+        if (command == "book") return Book(argc - 2, argv + 2);
         if (command == "ebzip") return Ebzip(argc - 2, argv + 2);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "ebmake: %s\n", error.what());
