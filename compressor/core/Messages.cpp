@@ -8,15 +8,25 @@ namespace compressor {
 
 namespace {
 
-struct MessageEntry {
-    MessageId id;
+// One text in both languages, found by its key.
+template <typename Key>
+struct TextEntry {
+    Key key;
     std::string_view english;
     std::string_view japanese;
 };
 
+template <typename Key, size_t count>
+std::string_view TextOf(const TextEntry<Key> (&table)[count], Language language, Key key) {
+    const auto entry = std::find_if(std::begin(table), std::end(table),
+                                    [key](const TextEntry<Key>& candidate) { return candidate.key == key; });
+    if (entry == std::end(table)) return {};
+    return language == Language::Japanese ? entry->japanese : entry->english;
+}
+
 // The half-width katakana of the Japanese texts is how the program has always
 // written them; users know the messages in this form.
-constexpr MessageEntry kMessages[] = {
+constexpr TextEntry<MessageId> kMessages[] = {
     {MessageId::About, "&About Varnelwick EB Compressor...", "&Varnelwick EB Compressorについて..."},
     {MessageId::StillProcessing, "Now processing. Please wait until completed.", "処理中です. 終了するまでしばらくお待ちください."},
     {MessageId::WarningCaption, "Warning", "警告"},
@@ -60,6 +70,29 @@ constexpr MessageEntry kMessages[] = {
     {MessageId::CannotWrite, "Unable to write the data to the file %s", "ﾃﾞｰﾀをﾌｧｲﾙ %s に書き込めません"},
 };
 
+constexpr TextEntry<WindowText> kWindowTexts[] = {
+    {WindowText::Caption, "Varnelwick EB Compressor", "Varnelwick EB Compressor"},
+    {WindowText::FilesLabel, "Files to be compressed: (Drag files here to add files on the list)", "圧縮するﾌｧｲﾙ: (ﾌｧｲﾙをﾄﾞﾗｯｸﾞするとﾘｽﾄに追加されます)"},
+    {WindowText::RemoveButton, "&Remove selected files from list", "選択ﾌｧｲﾙをﾘｽﾄから消去 (&R)"},
+    // Many desktops make dropping files awkward; these two add as a drop does.
+    {WindowText::AddFilesButton, "Add &Files...", "ﾌｧｲﾙを追加 (&F)..."},
+    {WindowText::AddFolderButton, "Add F&older...", "ﾌｫﾙﾀﾞを追加 (&O)..."},
+    {WindowText::ResultsLabel, "Compression Results:", "圧縮結果:"},
+    {WindowText::LowLabel, "Low", "低"},
+    {WindowText::HighLabel, "High", "高"},
+    {WindowText::LowDescription, "Bigger file size,\nbut faster access speed.", "ﾌｧｲﾙｻｲｽﾞは大きくなりますが\n辞書ｱｸｾｽは高速です"},
+    {WindowText::LevelLabel, "Compression Level:", "圧縮レベル："},
+    {WindowText::HighDescription, "Smaller file size,\nbut slower access speed.", "ﾌｧｲﾙｻｲｽﾞは小さくなりますが\n辞書ｱｸｾｽは低速です"},
+    {WindowText::StartButton, "&Start Compression", "圧縮実行 (&S)"},
+    {WindowText::ExitButton, "&Exit", "終了 (&E)"},
+    {WindowText::HelpMenu, "&Help", "ﾍﾙﾌﾟ (&H)"},
+    {WindowText::ProgressInitial, "Now compressing the following file (n/n). Please wait for a while...", "以下のファイル(n/n)を圧縮しています。しばらくお待ちください..."},
+    {WindowText::FileNamePlaceholder, "Filename is here", "Filename is here"},
+    {WindowText::AboutCaption, "About Varnelwick EB Compressor", "Varnelwick EB Compressorについて"},
+    {WindowText::AboutLine, "Varnelwick EB Compressor v1.00", "Varnelwick EB Compressor v1.00"},
+    {WindowText::OkButton, "OK", "OK"},
+};
+
 void AppendArgument(std::string& out, const MessageArgument& argument) {
     if (const auto* text = std::get_if<std::string_view>(&argument))
         out += *text;
@@ -82,12 +115,9 @@ Language UserLanguage() {
     return Language::English;
 }
 
-std::string_view MessageText(Language language, MessageId id) {
-    const auto entry = std::find_if(std::begin(kMessages), std::end(kMessages),
-                                    [id](const MessageEntry& candidate) { return candidate.id == id; });
-    if (entry == std::end(kMessages)) return {};
-    return language == Language::Japanese ? entry->japanese : entry->english;
-}
+std::string_view MessageText(Language language, MessageId id) { return TextOf(kMessages, language, id); }
+
+std::string_view WindowTextOf(Language language, WindowText text) { return TextOf(kWindowTexts, language, text); }
 
 std::string FormatMessage(std::string_view pattern, std::initializer_list<MessageArgument> arguments) {
     std::string out;

@@ -64,6 +64,33 @@ enum class MessageId : uint16_t {
 // %s, %d and %% placeholders still in it). Unknown numbers give "".
 std::string_view MessageText(Language language, MessageId id);
 
+// The texts of the window's controls, the progress window and the about
+// box. Unlike the messages they have no numbers of their own: a control is
+// known by its name, and several labels share none.
+enum class WindowText {
+    Caption,            // the main window's caption, the same in both languages
+    FilesLabel,         // above the file list
+    RemoveButton,
+    AddFilesButton,     // the two buttons that add as a drop does
+    AddFolderButton,
+    ResultsLabel,
+    LowLabel,           // left of the level slider
+    HighLabel,          // right of it
+    LowDescription,     // under the low end
+    LevelLabel,         // under the middle, before the level itself
+    HighDescription,    // under the high end
+    StartButton,
+    ExitButton,
+    HelpMenu,           // where the about entry lives without a system menu
+    ProgressInitial,    // the progress window's first line before the file's own
+    FileNamePlaceholder,
+    AboutCaption,
+    AboutLine,
+    OkButton,
+};
+
+std::string_view WindowTextOf(Language language, WindowText text);
+
 // Fills the %s and %d placeholders of `pattern` from `arguments` in order and
 // turns %% into %. A placeholder without an argument stays empty, so a wrong
 // count can never read past the list.
