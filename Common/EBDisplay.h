@@ -128,12 +128,15 @@ public:
     int contentHeight() const { return contentHeight_; }
     int widestLine() const { return widestLine_; }
 
-    // Paints the visible part into the surface (moving pixels when only the
-    // vertical position changed by less than a page).
+    // Paints the visible part into the surface (only the uncovered band when
+    // just the vertical position changed by less than a page).
     Status Draw(int verticalPosition, int horizontalPosition);
     // Copies the client area of the surface to the window and inverts the
     // hovered regions over it.
     void Present(QPainter& window) const;
+    // What Present shows, as a picture of the client area.
+    QImage Picture() const;
+    // The surface itself: a ring of rows, not in window order after scrolling.
     const QImage& surface() const { return surface_; }
     int lastPaintedRows() const { return lastPaintedRows_; }
 
@@ -154,7 +157,10 @@ private:
     friend class Layout;
 
     int RightLimit() const;
-    void PaintBand(int top, int bottom, int horizontal);
+    int RingRow(int clientRow) const;
+    void ForEachRingPiece(int top, int bottom, const std::function<void(int, int, int)>& piece) const;
+    void PaintRows(int surfaceTop, int count, int originY, int horizontal);
+    int InkBottom(const LineRecord& line) const;
     void PaintPiece(QPainter& painter, const LineRecord& line, const Piece& piece, int originX, int originY);
     void InvertSelection(QPainter& painter, const LineRecord& line, const Piece& piece, int originX, int originY);
     std::pair<int, int> SelectedSpan(const LineRecord& line, const Piece& piece) const;
@@ -182,6 +188,7 @@ private:
     mutable std::map<uint32_t, QFont> fonts_;
 
     QImage surface_;
+    int ringTop_ = 0;  // the surface row that shows the window's top row
     QSize client_;
     bool layoutChanged_ = true;
     int lastVertical_ = 0;

@@ -1,6 +1,6 @@
 // The draw and copy passes, hover, clicks and the selection of EBDisplay.
 #include <algorithm>
-#include <cstring>
+#include <cstdlib>
 
 #include <QClipboard>
 #include <QFontMetrics>
@@ -73,48 +73,78 @@ bool EBDisplay::EnsureSurface(QSize size) {
 
 Status EBDisplay::Draw(int verticalPosition, int horizontalPosition) {
     if (!window_) return Status::NoSurface;
-    client_ = window_->ClientSize();
-    if (!EnsureSurface(client_)) return Status::NoSurface;
+    const QSize client = window_->ClientSize();
+    if (!EnsureSurface(client)) return Status::NoSurface;
     for (HotRegion& region : regions_) region.flags &= ~HotRegion::kInverted;
     const int shift = verticalPosition - lastVertical_;
-    const int rows = client_.height();
+    const int rows = client.height();
     int top = 0;
     int bottom = rows;
-    if (!layoutChanged_ && horizontalPosition == lastHorizontal_ && std::abs(shift) < rows) {
-        // Only the vertical position moved by less than a page: keep the
-        // pixels that stay visible and paint the uncovered band.
-        const qsizetype stride = surface_.bytesPerLine();
-        uchar* bits = surface_.bits();
-        if (shift > 0) {
-            std::memmove(bits, bits + shift * stride, size_t((rows - shift) * stride));
-            top = rows - shift;
-        } else if (shift < 0) {
-            std::memmove(bits - shift * stride, bits, size_t((rows + shift) * stride));
-            bottom = -shift;
-        } else {
-            bottom = 0;
-        }
+    if (!layoutChanged_ && client == client_ && horizontalPosition == lastHorizontal_ && std::abs(shift) < rows) {
+        // Only the vertical position moved by less than a page. The surface
+        // is a ring of rows: moving the row that shows the window's top keeps
+        // every pixel that stays visible where it is, so only the uncovered
+        // band is painted and nothing is copied.
+        ringTop_ = RingRow(shift);
+        if (shift >= 0) top = rows - shift;
+        else bottom = -shift;
+    } else {
+        ringTop_ = 0;
     }
+    client_ = client;
     lastVertical_ = verticalPosition;
     lastHorizontal_ = horizontalPosition;
     layoutChanged_ = false;
     lastPaintedRows_ = bottom - top;
-    if (bottom > top) PaintBand(top, bottom, horizontalPosition);
+    ForEachRingPiece(top, bottom, [&](int clientRow, int surfaceRow, int count) {
+        PaintRows(surfaceRow, count, surfaceRow - clientRow - lastVertical_, horizontalPosition);
+    });
     return Status::Ok;
 }
 
-void EBDisplay::PaintBand(int top, int bottom, int horizontal) {
+int EBDisplay::RingRow(int clientRow) const {
+    const int height = surface_.height();
+    return ((ringTop_ + clientRow) % height + height) % height;
+}
+
+// Window rows [top, bottom) lie on the surface from RingRow(top) on, wrapping
+// once at the surface's bottom: at most two pieces.
+void EBDisplay::ForEachRingPiece(int top, int bottom, const std::function<void(int, int, int)>& piece) const {
+    for (int row = top; row < bottom;) {
+        const int surfaceRow = RingRow(row);
+        const int count = std::min(bottom - row, surface_.height() - surfaceRow);
+        piece(row, surfaceRow, count);
+        row += count;
+    }
+}
+
+// Paints `count` surface rows from `surfaceTop`, where content y lands on
+// surface row y + originY.
+void EBDisplay::PaintRows(int surfaceTop, int count, int originY, int horizontal) {
     QPainter painter(&surface_);
-    painter.setClipRect(0, top, surface_.width(), bottom - top);
-    painter.fillRect(0, top, surface_.width(), bottom - top, Qt::white);
-    const int contentTop = top + lastVertical_;
-    const int contentBottom = bottom + lastVertical_;
+    painter.setClipRect(0, surfaceTop, surface_.width(), count);
+    painter.fillRect(0, surfaceTop, surface_.width(), count, Qt::white);
+    // The dotted pattern is tied to the content, so that a band painted after
+    // scrolling continues the dots already on the surface.
+    painter.setBrushOrigin(-horizontal, originY);
+    const int contentTop = surfaceTop - originY;
+    const int contentBottom = contentTop + count;
     auto first = std::upper_bound(lines_.begin(), lines_.end(), contentTop,
                                   [](int y, const LineRecord& line) { return y < line.top + line.height; });
+    while (first != lines_.begin() && InkBottom(*std::prev(first)) > contentTop) --first;
     for (auto line = first; line != lines_.end() && line->top < contentBottom; ++line) {
-        for (const Piece& piece : line->pieces) PaintPiece(painter, *line, piece, -horizontal, -lastVertical_);
-        for (const Piece& piece : line->pieces) InvertSelection(painter, *line, piece, -horizontal, -lastVertical_);
+        for (const Piece& piece : line->pieces) PaintPiece(painter, *line, piece, -horizontal, originY);
+        for (const Piece& piece : line->pieces) InvertSelection(painter, *line, piece, -horizontal, originY);
     }
+}
+
+// Pictures and glyphs at natural size sit a little below their band's top,
+// so their last rows may reach into the line below.
+int EBDisplay::InkBottom(const LineRecord& line) const {
+    int bottom = line.top + line.height;
+    for (const Piece& piece : line.pieces)
+        bottom = std::max(bottom, line.top + settings_.lineSpace + piece.imageTop + piece.height);
+    return bottom;
 }
 
 void EBDisplay::PaintPiece(QPainter& painter, const LineRecord& line, const Piece& piece, int originX, int originY) {
@@ -254,12 +284,22 @@ void EBDisplay::SetSelection(QPoint start, QPoint end) {
 }
 
 void EBDisplay::Present(QPainter& window) const {
-    window.drawImage(QPoint(0, 0), surface_, QRect(QPoint(0, 0), client_));
+    ForEachRingPiece(0, client_.height(), [&](int clientRow, int surfaceRow, int count) {
+        window.drawImage(QPoint(0, clientRow), surface_, QRect(0, surfaceRow, client_.width(), count));
+    });
     window.setCompositionMode(QPainter::RasterOp_NotDestination);
     for (const HotRegion& region : regions_)
         if (region.flags & HotRegion::kInverted)
             window.fillRect(region.Rect().translated(-lastHorizontal_, -lastVertical_), Qt::black);
     window.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+QImage EBDisplay::Picture() const {
+    QImage picture(client_, QImage::Format_RGB32);
+    if (picture.isNull()) return picture;
+    QPainter painter(&picture);
+    Present(painter);
+    return picture;
 }
 
 int EBDisplay::RegionAt(QPoint content) const {

@@ -1,5 +1,5 @@
 // Layout of a long entry, a full redraw of a 1000 by 800 client and a
-// one-line scroll, which moves pixels and paints only the new band.
+// one-line scroll, which paints only the uncovered band of the surface.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>

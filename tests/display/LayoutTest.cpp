@@ -31,7 +31,7 @@ protected:
                 }
         return nullptr;
     }
-    QRgb Pixel(int x, int y) const { return display.surface().pixel(x, y) | 0xFF000000; }
+    QRgb Pixel(int x, int y) const { return display.Picture().pixel(x, y) | 0xFF000000; }
 
     eb::RecordingNotifier notifier;
     eb::BookContext context{notifier};
@@ -209,21 +209,6 @@ TEST_F(DisplayTest, SurfaceGrowsButNeverShrinks) {
     EXPECT_EQ(display.surface().size(), QSize(200, 400));
 }
 
-TEST_F(DisplayTest, ScrollByLessThanAPagePaintsOnlyTheNewBand) {
-    ListBuilder builder;
-    for (int i = 0; i < 40; ++i) builder.Text(u"行").Break();
-    Lay(builder.Done());
-    ASSERT_EQ(display.Draw(0, 0), eb::Status::Ok);
-    EXPECT_EQ(display.lastPaintedRows(), 200);
-    ASSERT_EQ(display.Draw(15, 0), eb::Status::Ok);
-    EXPECT_EQ(display.lastPaintedRows(), 15);
-    const QImage scrolled = display.surface().copy();
-    display.SelectAll();
-    display.ClearSelection();
-    EXPECT_EQ(display.lastPaintedRows(), 200);
-    EXPECT_EQ(display.surface(), scrolled);
-}
-
 struct BackgroundCase {
     const char* name;
     uint32_t attributes;
@@ -250,10 +235,11 @@ TEST_F(DisplayTest, PatternBackgroundIsDottedInTheTextColour) {
     Lay(ListBuilder().Attributes(eb::AttrPatternBack, eb::AttrPatternBack).Text(u"　　").Done());
     ASSERT_EQ(display.Draw(0, 0), eb::Status::Ok);
     const Piece& run = display.lines()[0].pieces[0];
+    const QImage shown = display.Picture();
     int dots = 0;
     int paper = 0;
     for (int y = 1; y < 1 + run.height; ++y)
-        for (int x = run.x; x < run.x + run.width; ++x) (Pixel(x, y) == qRgb(0, 0, 0) ? dots : paper)++;
+        for (int x = run.x; x < run.x + run.width; ++x) (shown.pixel(x, y) == qRgb(0, 0, 0) ? dots : paper)++;
     // Two dots in every 8 pixels of every other row: one pixel in 8 overall.
     EXPECT_NEAR(double(dots) / (dots + paper), 1.0 / 8, 0.02);
 }

@@ -505,8 +505,7 @@ int Render(const std::vector<std::string>& arguments) {
     if (args->selectAll) display.SelectAll();
     if (const eb::Status drawn = display.Draw(0, 0); drawn != eb::Status::Ok) return Fail("cannot draw", drawn);
     if (args->copy) std::puts(display.CopyText().toStdString().c_str());
-    if (!args->output.empty() && !display.surface().copy(0, 0, args->width, window.ClientSize().height()).save(
-                                     QString::fromStdString(args->output), "PNG")) {
+    if (!args->output.empty() && !display.Picture().save(QString::fromStdString(args->output), "PNG")) {
         std::fprintf(stderr, "ebquery: cannot write %s\n", args->output.c_str());
         return 1;
     }
