@@ -248,6 +248,8 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"EntryWithoutHeading", "entries.txt", "@a あ\n@b\n", "2: expected \"@NAME HEADING\""},
         Malformed{"SecondEntryOfAName", "entries.txt", "@a あ\n@b い\n@a う\n", "3: a second entry named \"a\""},
         Malformed{"NumberAsName", "entries.txt", "@12 あ\n", "1: a name is not a number"},
+        Malformed{"HeadwordTooLong", "entries.txt", "@a あ\n= " + std::string(128, 'x') + "\n",
+                  "2: a headword or keyword is at most 127 characters"},
         Malformed{"UnknownTag", "entries.txt", "@a あ\n= あ\nfine\n{nosuch}\n",
                   "4: entry text: unknown tag {nosuch}"},
         Malformed{"ReferenceToNoEntry", "entries.txt", "@a あ\n{ref b}b{/ref}\n",

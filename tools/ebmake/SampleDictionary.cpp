@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 
+#include "Codes.h"
 #include "Indexes.h"
 
 namespace ebmake {
@@ -18,6 +19,7 @@ namespace {
 constexpr uint8_t kMenuIndex = 0x01;
 constexpr uint8_t kCopyrightIndex = 0x02;
 constexpr int kGlyphHeight = 16;
+constexpr size_t kLongestIndexWord = 127;
 constexpr std::string_view kOpeningBracket = "【";
 constexpr std::string_view kClosingBracket = "】";
 constexpr std::string_view kMiddleDot = "・";
@@ -295,12 +297,35 @@ std::vector<SourceLine> WithoutTrailingBlanks(std::vector<SourceLine> lines) {
     return lines;
 }
 
+// "READING【FORM・FORM】" gives the reading and every form; any other heading
+// its plain text.
+std::vector<std::string> HeadingWords(const std::string& heading) {
+    const std::string plain = Trimmed(PlainHeading(heading));
+    const size_t open = plain.find(kOpeningBracket);
+    if (open == std::string::npos || !plain.ends_with(kClosingBracket)) return {plain};
+    std::vector<std::string> words{Trimmed(plain.substr(0, open))};
+    const size_t formsStart = open + kOpeningBracket.size();
+    std::string_view forms = std::string_view(plain).substr(formsStart, plain.size() - formsStart - kClosingBracket.size());
+    for (size_t at; (at = forms.find(kMiddleDot)) != std::string_view::npos; forms.remove_prefix(at + kMiddleDot.size()))
+        words.push_back(Trimmed(forms.substr(0, at)));
+    words.push_back(Trimmed(forms));
+    return words;
+}
+
+// Index pages hold a key in at most 255 bytes: 127 JIS characters.
+void CheckIndexWords(const SourceFile& file, size_t line, const std::vector<std::string>& words) {
+    for (const std::string& word : words)
+        if (eb::Utf8ToUtf16(word).size() > kLongestIndexWord)
+            file.Fail(line, "a headword or keyword is at most " + std::to_string(kLongestIndexWord) + " characters");
+}
+
 EntryLines OpenEntry(const SourceFile& file, const SourceLine& line, const std::set<std::string>& names) {
     const auto [name, heading] = KeyAndValue(std::string_view(line.text).substr(1));
     if (name.empty() || heading.empty()) file.Fail(line.number, "expected \"@NAME HEADING\"");
     // References take a name made of digits for a text position.
     if (name.find_first_not_of("0123456789") == std::string::npos) file.Fail(line.number, "a name is not a number");
     if (names.contains(name)) file.Fail(line.number, "a second entry named \"" + name + "\"");
+    CheckIndexWords(file, line.number, HeadingWords(heading));
     return {{line.number, heading}, name, {}, {}, {}};
 }
 
@@ -321,29 +346,17 @@ std::vector<EntryLines> ReadEntryLines(const SourceFile& file) {
         const bool head = entry.body.empty();
         if (head && line.text.starts_with("= ")) {
             entry.headwords.push_back(Trimmed(line.text.substr(2)));
+            CheckIndexWords(file, line.number, {entry.headwords.back()});
         } else if (head && line.text.starts_with("+ ")) {
-            for (std::string& word : SplitWords(line.text.substr(2), " ,")) entry.keywords.push_back(std::move(word));
+            const std::vector<std::string> words = SplitWords(line.text.substr(2), " ,");
+            CheckIndexWords(file, line.number, words);
+            entry.keywords.insert(entry.keywords.end(), words.begin(), words.end());
         } else {
             entry.body.push_back(line);
         }
     }
     if (entries.empty()) file.Fail(0, "no entries");
     return entries;
-}
-
-// "READING【FORM・FORM】" gives the reading and every form; any other heading
-// its plain text.
-std::vector<std::string> HeadingWords(const std::string& heading) {
-    const std::string plain = Trimmed(PlainHeading(heading));
-    const size_t open = plain.find(kOpeningBracket);
-    if (open == std::string::npos || !plain.ends_with(kClosingBracket)) return {plain};
-    std::vector<std::string> words{Trimmed(plain.substr(0, open))};
-    const size_t formsStart = open + kOpeningBracket.size();
-    std::string_view forms = std::string_view(plain).substr(formsStart, plain.size() - formsStart - kClosingBracket.size());
-    for (size_t at; (at = forms.find(kMiddleDot)) != std::string_view::npos; forms.remove_prefix(at + kMiddleDot.size()))
-        words.push_back(Trimmed(forms.substr(0, at)));
-    words.push_back(Trimmed(forms));
-    return words;
 }
 
 std::vector<std::string> Headwords(const EntryLines& lines) {
@@ -371,6 +384,7 @@ std::vector<SearchableEntry> ReadEntries(const SourceFile& file, const Fonts& fo
 // ---- menu.txt, copyright.txt
 
 // A page of its own: a text start, the text, and the end that stops decoding.
+// The menu writer places any such page under the index it is given.
 void AddPage(SubbookSpec& subbook, uint8_t id, const std::optional<SourceFile>& file, const Fonts& fonts,
              const EntryPositions& positions, uint32_t& nextBlock) {
     if (!file) return;
