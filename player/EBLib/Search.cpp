@@ -113,6 +113,13 @@ struct Searcher::Key {
     bool compound = false;      // members carry their own heading
 };
 
+// The group whose header was read last: its members may go on over the next
+// leaf page.
+struct Searcher::OpenGroup {
+    bool matches = false;
+    uint32_t heading = 0;
+};
+
 Status IsMethodAvailable(Book& book, int subbook, int method, const SearchOptions& options) {
     const SubbookRecord* record = book.context().subbooks.Get(subbook);
     if (!record) return Status::MethodNotOffered;
@@ -371,6 +378,11 @@ Status Searcher::Traverse(const SubbookIndexEntry& index, const Key& key) {
     uint32_t block = first;
     std::vector<uint8_t> page(kBlockSize);
     Status added = Status::NothingFound;
+    // Group pages are sorted by the normalised kana form, plain pages by the
+    // key itself. Going down by the smaller of the two lands on the first leaf
+    // that may hold either; the walk along the leaves goes on from there.
+    const std::string& descent = std::min(key.key, key.normalised);
+    OpenGroup group;
     try {
         while (block >= first && block < end && visited.insert(block).second) {
             if (Cancelled()) return Status::Cancelled;
@@ -386,7 +398,7 @@ Status Searcher::Traverse(const SubbookIndexEntry& index, const Key& key) {
                     const uint8_t* entry = &page[4 + i * (keyLength + 4)];
                     const std::string_view entryKey =
                         TrimPadding({reinterpret_cast<const char*>(entry), keyLength}, key.latin);
-                    if (CompareBytes(entryKey, key.key, std::min(entryKey.size(), key.key.size())) >= 0)
+                    if (CompareBytes(entryKey, descent, std::min(entryKey.size(), descent.size())) >= 0)
                         child = BigEndian(entry + keyLength, 4);
                 }
                 // A key beyond every branch entry is beyond every leaf too.
@@ -395,7 +407,7 @@ Status Searcher::Traverse(const SubbookIndexEntry& index, const Key& key) {
                 continue;
             }
             bool stop = false;
-            if (!ReadLeaf(page.data(), key, stop, added)) break;
+            if (!ReadLeaf(page.data(), key, group, stop, added)) break;
             if (added == Status::HitListFull || stop || (flags & kLastPage)) break;
             ++block;
         }
@@ -407,7 +419,7 @@ Status Searcher::Traverse(const SubbookIndexEntry& index, const Key& key) {
 
 // Reads the entries of one leaf page, adding matches. False when the page is
 // damaged (an entry running past its end).
-bool Searcher::ReadLeaf(const uint8_t* page, const Key& key, bool& stop, Status& added) {
+bool Searcher::ReadLeaf(const uint8_t* page, const Key& key, OpenGroup& group, bool& stop, Status& added) {
     const bool grouped = (page[0] & kGroupPage) != 0;
     const size_t count = BigEndian(page + 2, 2);
     size_t at = 4;
@@ -427,8 +439,6 @@ bool Searcher::ReadLeaf(const uint8_t* page, const Key& key, bool& stop, Status&
         if (status == Status::HitListFull) added = status;
         return status != Status::HitListFull;
     };
-    bool groupMatches = false;
-    uint32_t groupHeading = 0;
     for (size_t i = 0; i < count && !stop; ++i) {
         if (!need(grouped ? 2 : 1)) return false;
         const uint8_t type = grouped ? page[at++] : uint8_t{kSingleEntry};
@@ -437,7 +447,7 @@ bool Searcher::ReadLeaf(const uint8_t* page, const Key& key, bool& stop, Status&
             if (!need(length + 12)) return false;
             const std::string_view entryKey(reinterpret_cast<const char*>(page + at), length);
             const int order = compare(key.key, entryKey);
-            const bool considered = type == kSingleEntry || groupMatches;
+            const bool considered = type == kSingleEntry || group.matches;
             if (considered && order < 0 && type == kSingleEntry) stop = true;
             if (considered && order == 0 && !add(PositionAt(page + at + length + 6), PositionAt(page + at + length)))
                 return true;
@@ -450,17 +460,17 @@ bool Searcher::ReadLeaf(const uint8_t* page, const Key& key, bool& stop, Status&
             if (!need(length + headingBytes)) return false;
             const std::string_view headerKey(reinterpret_cast<const char*>(page + at), length);
             const int order = compare(key.normalised, headerKey);
-            groupMatches = order == 0;
+            group.matches = order == 0;
             if (order < 0) stop = true;
-            groupHeading = headingBytes ? PositionAt(page + at + length) : 0;
+            group.heading = headingBytes ? PositionAt(page + at + length) : 0;
             at += length + headingBytes;
         } else if (type == kGroupMember) {
             // Keyword members: the text position, and in the compound index
             // their own heading; otherwise the group's heading.
             const size_t bytes = key.compound ? 12 : 6;
             if (!need(bytes)) return false;
-            const uint32_t heading = key.compound ? PositionAt(page + at + 6) : groupHeading;
-            if (groupMatches && !add(heading, PositionAt(page + at))) return true;
+            const uint32_t heading = key.compound ? PositionAt(page + at + 6) : group.heading;
+            if (group.matches && !add(heading, PositionAt(page + at))) return true;
             at += bytes;
         } else {
             return false;

@@ -80,6 +80,7 @@ public:
 
 private:
     struct Key;
+    struct OpenGroup;
 
     HitList& hits() { return book_.context().hits; }
     Status SearchCandidates(int subbook, std::u16string_view word, int method);
@@ -97,7 +98,7 @@ private:
     Status FullTextSearch(int subbook, std::u16string_view word);
     int32_t NextEntryMark(uint32_t from, uint32_t areaStart, uint32_t areaEnd);
     Status Traverse(const SubbookIndexEntry& index, const Key& key);
-    bool ReadLeaf(const uint8_t* page, const Key& key, bool& stop, Status& added);
+    bool ReadLeaf(const uint8_t* page, const Key& key, OpenGroup& group, bool& stop, Status& added);
     bool HeadingContainsFilter(uint32_t headingPosition);
     bool Cancelled() { return progress_ && progress_->Cancelled(); }
     void ShowProgress(std::string_view format, std::string_view argument);
