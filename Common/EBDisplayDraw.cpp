@@ -250,16 +250,25 @@ void EBDisplay::InvertSelection(QPainter& painter, const LineRecord& line, const
 QString EBDisplay::CopyText() const {
     QString copy;
     bool lastSelected = false;
+    bool lineOpen = false;  // something was copied since the last line break
+    const auto lineBreak = [&] {
+        if (lastSelected) copy += QStringLiteral("\r\n");
+        lineOpen = false;
+    };
     for (const LineRecord& line : lines_) {
+        // Each entry starts on a line of its own: in a continuous view the
+        // end of the entry before is a line break even without a break item.
+        if (line.entryPosition != kFurtherLine && lineOpen) lineBreak();
         for (const Piece& piece : line.pieces) {
             if (piece.kind == Piece::Kind::LineBreak) {
-                if (lastSelected) copy += QStringLiteral("\r\n");
+                lineBreak();
                 continue;
             }
             if (!Selectable(piece)) continue;
             const auto [first, last] = SelectedSpan(line, piece);
             lastSelected = first < last;
             if (!lastSelected) continue;
+            lineOpen = true;
             copy += piece.kind == Piece::Kind::Text ? piece.text.mid(first, last - first) : QString(QChar(kGaijiCopyChar));
         }
     }

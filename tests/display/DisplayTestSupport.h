@@ -1,4 +1,5 @@
 #pragma once
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,9 @@
 
 #include "DisplayList.h"
 #include "EBDisplay.h"
+
+// Failures show texts as text, not as arrays of units.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace displaytest {
 

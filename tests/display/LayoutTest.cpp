@@ -184,6 +184,34 @@ TEST_F(DisplayTest, SelectAllCopiesTextLineBreaksAndGaijiButNoPictures) {
     EXPECT_EQ(display.CopyText(), QString::fromUtf16(u"abc\r\n\u25A0def\r\n"));
 }
 
+TEST_F(DisplayTest, EntriesOneAfterAnotherCopyWithALineBreakBetween) {
+    const struct {
+        const char* name;
+        std::vector<eb::DisplayList> entries;
+        std::u16string copied;
+    } cases[] = {
+        {"one entry", {ListBuilder().Text(u"abc").Done()}, u"abc"},
+        {"no break at the end", {ListBuilder().Text(u"abc").Done(), ListBuilder().Text(u"def").Done()}, u"abc\r\ndef"},
+        {"own break at the end",
+         {ListBuilder().Text(u"abc").Break().Done(), ListBuilder().Text(u"def").Break().Done()},
+         u"abc\r\ndef\r\n"},
+        {"empty entry between",
+         {ListBuilder().Text(u"abc").Done(), ListBuilder().Done(), ListBuilder().Gaiji(0xA121).Done()},
+         u"abc\r\n\u25A0"},
+    };
+    display.findGlyph = [](uint16_t, bool) { return std::nullopt; };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        display.ClearContent();
+        for (const eb::DisplayList& entry : c.entries) Lay(entry);
+        display.SelectAll();
+        EXPECT_EQ(display.CopyText(), QString::fromStdU16String(c.copied));
+    }
+    // A selection that starts in the second entry copies no break before it.
+    display.SetSelection({0, display.lines().back().top + 2}, {0x7FFFFFFF, 0x7FFFFFFF});
+    EXPECT_EQ(display.CopyText(), QString::fromUtf16(u"\u25A0"));
+}
+
 TEST_F(DisplayTest, MouseSelectionSplitsARun) {
     Lay(ListBuilder().Text(u"ああああ").Done());
     ASSERT_EQ(display.Draw(0, 0), eb::Status::Ok);

@@ -65,6 +65,12 @@ TEST_F(EbqueryRender, ContinuousFillsTheHeightWithFollowingEntries) {
     }
 }
 
+TEST_F(EbqueryRender, ContinuousEntriesCopyOnLinesOfTheirOwn) {
+    const std::string copied = CopiedText(At("one") + " --continuous --height 2000");
+    for (const char* joint : {"一つ目の本文\r\nに", "二つ目の本文\r\nさん"})
+        EXPECT_NE(copied.find(joint), std::string::npos) << joint << " in " << copied;
+}
+
 TEST_F(EbqueryRender, HeightMustBeAPositiveNumber) {
     for (const char* height : {"0", "-5", "tall"})
         EXPECT_NE(CopiedText(At("one") + " --continuous --height " + height).rfind("exit ", 0), std::string::npos)
