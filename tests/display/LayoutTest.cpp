@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 #include "DisplayTestSupport.h"
 
 using namespace displaytest;
@@ -210,6 +213,14 @@ TEST_F(DisplayTest, EntriesOneAfterAnotherCopyWithALineBreakBetween) {
     // A selection that starts in the second entry copies no break before it.
     display.SetSelection({0, display.lines().back().top + 2}, {0x7FFFFFFF, 0x7FFFFFFF});
     EXPECT_EQ(display.CopyText(), QString::fromUtf16(u"\u25A0"));
+}
+
+TEST_F(DisplayTest, CopyWithNothingSelectedPutsAnEmptyStringOnTheClipboard) {
+    Lay(ListBuilder().Text(u"abc").Done());
+    QGuiApplication::clipboard()->setText(QStringLiteral("left over"));
+    ASSERT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("left over"));
+    EXPECT_EQ(display.CopySelection(), eb::Status::Ok);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString());
 }
 
 TEST_F(DisplayTest, MouseSelectionSplitsARun) {

@@ -37,6 +37,16 @@ std::vector<uint8_t> JpegOfOneColour(int width, int height, QRgb colour) {
     return {bytes.begin(), bytes.end()};
 }
 
+// A JPEG stream whose header and pixels read well but which, after its scan,
+// holds a second frame header: libjpeg stops with a fatal error only when the
+// decoding is being finished, so the picture's size is known by then.
+std::vector<uint8_t> JpegFailingAtTheEnd(int width, int height) {
+    std::vector<uint8_t> bytes = JpegOfOneColour(width, height, qRgb(0x20, 0xC0, 0x40));
+    bytes.resize(bytes.size() - 2);  // the end-of-image marker
+    bytes.insert(bytes.end(), {0xFF, 0xC0, 0x00, 0x0B, 0x08, 0x00, 0x10, 0x00, 0x10, 0x01, 0x01, 0x11, 0x00, 0xFF, 0xD9});
+    return bytes;
+}
+
 bool Near(QRgb a, QRgb b) {
     return std::abs(qRed(a) - qRed(b)) <= 8 && std::abs(qGreen(a) - qGreen(b)) <= 8 && std::abs(qBlue(a) - qBlue(b)) <= 8;
 }
@@ -50,10 +60,12 @@ protected:
         mono = ebmake::MakeMonoPicture({"#...........#", ".#.#.#.#.#.#.", "#############"});
         bmpPosition = graphics.AddBmp(ebmake::MakeBmpFile(6, 4, Pixels(6, 4)));
         jpegPosition = graphics.AddJpeg(JpegOfOneColour(9, 7, qRgb(0x20, 0xC0, 0x40)));
+        brokenPosition = graphics.AddJpeg(JpegFailingAtTheEnd(30, 20));
         area = ebmake::LayOutTextArea(
             {{"mono", "白黒", "{mono 13 3}図{/mono " + std::to_string(kMonoPosition) + "}"},
              {"bmp", "色", "{bmp " + std::to_string(bmpPosition) + "}絵{/bmp}"},
-             {"jpeg", "写真", "{jpeg " + std::to_string(jpegPosition) + "}写{/jpeg}"}},
+             {"jpeg", "写真", "{jpeg " + std::to_string(jpegPosition) + "}写{/jpeg}"},
+             {"broken", "壊れ", "{jpeg " + std::to_string(brokenPosition) + "}壊{/jpeg}"}},
             kTextStart);
         ebmake::BookSpec plan;
         plan.extendedTextFileName = "HONMON";
@@ -103,6 +115,7 @@ protected:
     ebmake::GraphicsFile graphics;
     uint32_t bmpPosition = 0;
     uint32_t jpegPosition = 0;
+    uint32_t brokenPosition = 0;
     ebmake::TextArea area;
     eb::RecordingNotifier notifier;
     eb::BookContext context{notifier};
@@ -166,6 +179,26 @@ TEST_F(PictureBook, JpegReadsBackFromTheGraphicsFile) {
     EXPECT_EQ(piece->sourceWidth, 9);
     EXPECT_EQ(piece->sourceHeight, 7);
     EXPECT_TRUE(Near(piece->image->pixel(4, 3), qRgb(0x20, 0xC0, 0x40)));
+}
+
+TEST_F(PictureBook, CorruptJpegLeavesAnEmptyCellOfItsSize) {
+    display.ClearContent();
+    ASSERT_EQ(display.LayoutEntry(Decode("broken"), area.Position("broken")), eb::Status::Ok);
+    const Piece* cell = nullptr;
+    size_t lineIndex = 0;
+    for (size_t i = 0; i < display.lines().size(); ++i)
+        for (const Piece& piece : display.lines()[i].pieces)
+            if (piece.kind == Piece::Kind::Image) cell = &piece, lineIndex = i;
+    ASSERT_TRUE(cell);
+    EXPECT_FALSE(cell->image);
+    EXPECT_EQ(cell->width, 30);
+    EXPECT_EQ(cell->height, 20);
+    ASSERT_EQ(display.Draw(0, 0), eb::Status::Ok);
+    const QImage shown = display.Picture();
+    const int top = display.lines()[lineIndex].top + display.settings().lineSpace + cell->imageTop;
+    for (int y = top; y < top + cell->height; ++y)
+        for (int x = cell->x; x < cell->x + cell->width; ++x) ASSERT_EQ(shown.pixel(x, y), qRgb(255, 255, 255)) << x << "," << y;
+    EXPECT_TRUE(notifier.notices.empty());
 }
 
 TEST(Pictures, MonoRowsArePaddedToBytes) {
