@@ -171,6 +171,7 @@ void AddGlyphRow(const SourceFile& file, const SourceLine& line, GaijiFontSpec& 
 std::optional<GaijiFontSpec> ReadFont(const std::optional<SourceFile>& file, int width) {
     if (!file) return std::nullopt;
     GaijiFontSpec font{width, kGlyphHeight, 0, {}};
+    uint16_t next = 0;
     for (const SourceLine& line : file->lines) {
         if (line.text.empty()) continue;
         if (!line.text.starts_with('@')) {
@@ -179,10 +180,9 @@ std::optional<GaijiFontSpec> ReadFont(const std::optional<SourceFile>& file, int
         }
         const std::optional<uint16_t> code = GaijiCode(KeyAndValue(line.text.substr(1)).first);
         if (!code) file->Fail(line.number, "expected \"@CODE\" with a code from A121 to FE7E");
-        if (font.glyphs.empty()) font.firstCode = *code;
-        uint16_t expected = font.firstCode;
-        for (size_t i = 0; i < font.glyphs.size(); ++i) expected = NextGaijiCode(expected);
-        if (*code != expected) file->Fail(line.number, "the next code here is " + Hex(expected));
+        if (font.glyphs.empty()) font.firstCode = next = *code;
+        if (*code != next) file->Fail(line.number, "the next code here is " + Hex(next));
+        next = NextGaijiCode(next);
         font.glyphs.emplace_back();
     }
     if (font.glyphs.empty()) return std::nullopt;
