@@ -3,20 +3,25 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QListView>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <tuple>
 
@@ -113,6 +118,40 @@ TEST_F(CompressorWindow, RemoveTakesTheSelectedEntriesOut) {
     EXPECT_EQ(window->ListedFiles(), Listed({"b"}));
     window->AddNames(Listed({"a"}));
     EXPECT_EQ(window->ListedFiles(), Listed({"a", "b"})) << "a removed entry can be added again";
+}
+
+// Answers the file dialog the window opens next: it is shown `directory`,
+// and once it lists the directory's `entries` entries they are all chosen
+// (with none, the directory itself is), and the dialog ends as by its Open
+// or Choose button.
+void AnswerFileDialog(const QString& directory, int entries) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [=] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        if (dialog->directory().absolutePath() != directory) dialog->setDirectory(directory);
+        // The dialog reads the directory in the background; what it has not
+        // listed yet it cannot choose.
+        auto* view = dialog->findChild<QListView*>("listView");
+        if (view->model()->rowCount(view->rootIndex()) < entries) return;
+        poll->deleteLater();
+        if (entries > 0) view->selectAll();
+        static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
+    });
+    poll->start(10);
+}
+
+TEST_F(CompressorWindow, AddButtonsAddAsADropDoes) {
+    for (const char* name : {"book/CATALOGS", "book/KOKUGO/DATA/HONMON", "book/Recycled/HONMON", "loose/a", "loose/b"})
+        Make(name, 10);
+    auto window = MakeWindow();
+
+    AnswerFileDialog(Path("book"), 0);
+    Button(*window, "addFolderButton")->click();
+    AnswerFileDialog(Path("loose"), 2);
+    Button(*window, "addFilesButton")->click();
+
+    EXPECT_EQ(window->ListedFiles(), Listed({"book/CATALOGS", "book/KOKUGO/DATA/HONMON", "loose/a", "loose/b"}));
 }
 
 TEST_F(CompressorWindow, DropsAndAddButtonsDoNothingDuringARun) {
