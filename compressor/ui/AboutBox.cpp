@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <QPixmap>
 
-#include "WindowText.h"
+#include "QtText.h"
 
 namespace compressor {
 

@@ -28,7 +28,7 @@
 #include "MessageBoxNotifier.h"
 #include "ProgressWindow.h"
 #include "ResultLines.h"
-#include "WindowText.h"
+#include "QtText.h"
 
 namespace compressor {
 

@@ -2,7 +2,7 @@
 
 #include <QMessageBox>
 
-#include "WindowText.h"
+#include "QtText.h"
 
 namespace compressor {
 

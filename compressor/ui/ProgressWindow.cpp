@@ -5,13 +5,14 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
-#include "WindowText.h"
+#include "QtText.h"
 
 namespace compressor {
 
 namespace {
 
 constexpr int kWidth = 480;
+constexpr int kMargin = 16;
 
 QLabel* CentredLabel(const QString& text, const char* name, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -35,7 +36,7 @@ ProgressWindow::ProgressWindow(Language language, QWidget* owner)
     bar_->setTextVisible(false);
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 14, 16, 14);
+    layout->setContentsMargins(kMargin, 14, kMargin, 14);
     layout->addWidget(line_);
     layout->addWidget(fileName_);
     layout->addWidget(bar_);
@@ -49,7 +50,7 @@ void ProgressWindow::ShowFile(const QString& line, const QString& path) {
     line_->setText(line);
     // A long path keeps its beginning and its file name; the whole of it is
     // one hover away.
-    const int room = kWidth - contentsMargins().left() - contentsMargins().right() - 32;
+    const int room = kWidth - 2 * (kMargin + frameWidth());
     fileName_->setText(fileName_->fontMetrics().elidedText(path, Qt::ElideMiddle, room));
     fileName_->setToolTip(path);
     bar_->setValue(0);

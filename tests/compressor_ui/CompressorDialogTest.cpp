@@ -450,7 +450,7 @@ TEST_F(CompressorWindow, TextsFollowTheUserLocale) {
     for (int i = 0; i < 3; ++i) saved[i].isNull() ? qunsetenv(names[i]) : qputenv(names[i], saved[i]);
 }
 
-TEST(AboutBox, ShowsTheIconTheNameWithVersionAndOk) {
+TEST(CompressorWindowAbout, ShowsTheIconTheNameWithVersionAndOk) {
     const auto box = compressor::AboutBox(Language::English, nullptr);
     EXPECT_EQ(box->text(), "Varnelwick EB Compressor v1.00");
     ASSERT_EQ(box->buttons().size(), 1);
@@ -458,7 +458,7 @@ TEST(AboutBox, ShowsTheIconTheNameWithVersionAndOk) {
     EXPECT_FALSE(box->iconPixmap().isNull());
 }
 
-TEST(WindowNames, OnlyNamesOpenTheWindow) {
+TEST(CompressorWindowArguments, OnlyNamesOpenTheWindow) {
     using Names = std::optional<std::vector<std::string>>;
     const std::pair<std::vector<std::string>, Names> cases[] = {
         {{}, std::vector<std::string>{}},
