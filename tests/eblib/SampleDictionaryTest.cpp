@@ -35,6 +35,10 @@ std::string TextOf(const eb::DisplayList& list) {
     return eb::Utf16ToUtf8(text);
 }
 
+void WriteText(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
 // The dictionary written to a temporary directory and scanned, its subbook
 // selected; every entry's name by its text position.
 class SampleDictionary : public ::testing::Test {
@@ -196,6 +200,31 @@ TEST_F(SampleDictionary, ExternalCharactersHaveTheirFonts) {
     }
 }
 
+// The same source as an EB book: fonts go into the text file, and the
+// searches and the entries are the same.
+TEST(SampleDictionaryAsEB, KeepsItsFontsAndItsLookups) {
+    ebtest::TempDir dir;
+    fs::copy(kSource, dir / "source");
+    WriteText(dir / "source" / "book.txt", "title 和英辞典\ndirectory WAEI\nkind EB\n");
+    ebmake::BuildDictionary(dir / "source", dir / "book");
+
+    eb::RecordingNotifier notifier;
+    eb::BookContext context{notifier};
+    eb::Book book{context};
+    ASSERT_EQ(eb::ScanBooks(context, dir / "book"), eb::Status::Ok);
+    ASSERT_EQ(context.subbooks.Count(), 1);
+    EXPECT_FALSE(context.subbooks.Get(0)->isEPWING());
+    ASSERT_EQ(book.SelectSubbook(0), eb::Status::Ok);
+    EXPECT_EQ(eb::ReadGaijiFonts(book).size(), 2u);
+    eb::Searcher searcher{book};
+    ASSERT_EQ(searcher.Search(0, u"見る", eb::kMethodExact), eb::Status::Ok);
+    ASSERT_EQ(context.hits.Count(), 1u);
+    eb::DisplayList entry;
+    ASSERT_EQ(book.DecodeEntryAt(0, static_cast<int32_t>(context.hits.Get(0).textPosition), entry), eb::Status::Ok);
+    EXPECT_TRUE(TextOf(entry).starts_with("みる【見る】\n")) << TextOf(entry);
+    EXPECT_TRUE(notifier.notices.empty());
+}
+
 // ---- malformed sources
 
 struct Malformed {
@@ -206,10 +235,6 @@ struct Malformed {
 };
 
 void PrintTo(const Malformed& source, std::ostream* out) { *out << source.label; }
-
-void WriteText(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 class MalformedSource : public ::testing::TestWithParam<Malformed> {};
 
