@@ -18,7 +18,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <set>
 #include <system_error>
 
@@ -27,8 +26,8 @@
 #include "FileList.h"
 #include "MessageBoxNotifier.h"
 #include "ProgressWindow.h"
-#include "ResultLines.h"
 #include "QtText.h"
+#include "ResultLines.h"
 
 namespace compressor {
 
@@ -39,6 +38,7 @@ constexpr int kPathRole = Qt::UserRole;
 // Names are the system's bytes; only what the user reads is decoded.
 QString Shown(const std::string& name) { return QFile::decodeName(QByteArray::fromStdString(name)); }
 std::string Bytes(const QString& name) { return QFile::encodeName(name).toStdString(); }
+std::string PathOf(const QListWidgetItem* item) { return item->data(kPathRole).toByteArray().toStdString(); }
 
 std::vector<std::string> LocalFiles(const QMimeData* data) {
     std::vector<std::string> names;
@@ -220,8 +220,7 @@ void CompressorDialog::AddNames(const std::vector<std::string>& names) {
 
 void CompressorDialog::InsertSorted(const std::string& file) {
     int row = 0;
-    while (row < list_->count() && !ComesBefore(file, list_->item(row)->data(kPathRole).toByteArray().toStdString()))
-        ++row;
+    while (row < list_->count() && !ComesBefore(file, PathOf(list_->item(row)))) ++row;
     auto* item = new QListWidgetItem(Shown(file));
     item->setData(kPathRole, QByteArray::fromStdString(file));
     list_->insertItem(row, item);
@@ -229,8 +228,7 @@ void CompressorDialog::InsertSorted(const std::string& file) {
 
 std::vector<std::string> CompressorDialog::ListedFiles() const {
     std::vector<std::string> files;
-    for (int row = 0; row < list_->count(); ++row)
-        files.push_back(list_->item(row)->data(kPathRole).toByteArray().toStdString());
+    for (int row = 0; row < list_->count(); ++row) files.push_back(PathOf(list_->item(row)));
     return files;
 }
 
