@@ -1,9 +1,11 @@
 // Lookups and full-text search on a built book of 200,000 entries whose text
-// area is over 64 MB. The full-text figure is compared with GNU grep -c -F
+// area is over 64 MB. Each lookup is set against reading just the index pages
+// it reads. The full-text figure is compared with GNU grep -c -F
 // over the same area bytes, timed in the same run.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -69,21 +71,72 @@ BigBook& Shared() {
     return book;
 }
 
+// The words of 1,000 lookups spread over the whole index, made before the
+// clock runs.
+std::vector<std::u16string> LookupWords(int method) {
+    std::vector<std::u16string> words;
+    for (int i = 0, n = 0; n < 1000; ++n, i = (i + 7919) % kEntries)
+        words.push_back(eb::Utf8ToUtf16(method == eb::kMethodPrefix ? Word(i).substr(0, 9) : Word(i)));
+    return words;
+}
+
+// The index pages each lookup reads.
+std::vector<std::vector<uint32_t>> PagesOfLookups(eb::Searcher& searcher, int method) {
+    std::vector<std::vector<uint32_t>> runs;
+    for (const std::u16string& word : LookupWords(method)) {
+        searcher.Search(0, word, method);
+        runs.push_back(searcher.pagesRead());
+    }
+    return runs;
+}
+
+// Time per lookup, with the index pages a lookup reads and how many pages
+// any lookup read more than once.
 void Lookup(benchmark::State& state, int method) {
     BigBook& big = Shared();
     eb::Book book(big.context);
     eb::Searcher searcher(book, {.englishEndingCorrection = false});
-    int i = 0;
+    const std::vector<std::u16string> words = LookupWords(method);
+    size_t next = 0;
     for (auto _ : state) {
-        const std::u16string word = eb::Utf8ToUtf16(method == eb::kMethodPrefix ? Word(i).substr(0, 9) : Word(i));
-        benchmark::DoNotOptimize(searcher.Search(0, word, method));
-        i = (i + 7919) % kEntries;
+        benchmark::DoNotOptimize(searcher.Search(0, words[next], method));
+        next = (next + 1) % words.size();
     }
     state.counters["hits"] = static_cast<double>(big.context.hits.Count());
+    size_t pages = 0, rereads = 0;
+    auto runs = PagesOfLookups(searcher, method);
+    for (std::vector<uint32_t>& read : runs) {
+        pages += read.size();
+        std::ranges::sort(read);
+        rereads += static_cast<size_t>(read.end() - std::ranges::unique(read).begin());
+    }
+    state.counters["pages"] = static_cast<double>(pages) / static_cast<double>(runs.size());
+    state.counters["rereads"] = static_cast<double>(rereads);
+}
+
+// The floor of a lookup: seeking to and reading the very pages it reads,
+// through the same book file, with nothing else done.
+void ReadPagesOnly(benchmark::State& state, int method) {
+    BigBook& big = Shared();
+    eb::Book book(big.context);
+    eb::Searcher searcher(book, {.englishEndingCorrection = false});
+    const auto runs = PagesOfLookups(searcher, method);
+    std::vector<uint8_t> page(eb::kBlockSize);
+    size_t run = 0;
+    for (auto _ : state) {
+        for (uint32_t block : runs[run]) {
+            book.file().SeekBlock(block);
+            book.file().ReadExactly(page.data(), eb::kBlockSize);
+        }
+        benchmark::DoNotOptimize(page.data());
+        run = (run + 1) % runs.size();
+    }
 }
 
 void BM_ExactLookup(benchmark::State& state) { Lookup(state, eb::kMethodExact); }
 void BM_PrefixLookup(benchmark::State& state) { Lookup(state, eb::kMethodPrefix); }
+void BM_ExactPagesOnly(benchmark::State& state) { ReadPagesOnly(state, eb::kMethodExact); }
+void BM_PrefixPagesOnly(benchmark::State& state) { ReadPagesOnly(state, eb::kMethodPrefix); }
 
 void BM_FullText(benchmark::State& state) {
     BigBook& big = Shared();
@@ -114,6 +167,8 @@ void BM_GrepFixed(benchmark::State& state) {
 
 BENCHMARK(BM_ExactLookup);
 BENCHMARK(BM_PrefixLookup);
+BENCHMARK(BM_ExactPagesOnly);
+BENCHMARK(BM_PrefixPagesOnly);
 BENCHMARK(BM_FullText)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_GrepFixed)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK_MAIN();

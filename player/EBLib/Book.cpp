@@ -67,9 +67,11 @@ Status Book::SelectSubbook(int index) {
         return Status::Ok;
     }
 
+    // Every search selects its subbook: one already open is kept without
+    // looking its file up again on disk.
+    if (selected_ == index && textFileOpen_ && (record->flags & kTextFileOpen)) return Status::Ok;
     const auto path = table.TextFilePath(index);
     if (!path || !DataFileExists(*path)) return Status::FileMissing;
-    if (selected_ == index && textFileOpen_ && (record->flags & kTextFileOpen)) return Status::Ok;
 
     CloseFile();
     selected_ = -1;

@@ -6,6 +6,45 @@
 #include <iterator>
 
 namespace eb {
+// An iconv conversion descriptor that closes itself.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : handle_(iconv_open(to, from)) {}
+    ~Converter() {
+        if (valid()) iconv_close(handle_);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    bool valid() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
+
+    // Converts `input` in full. At each sequence iconv cannot convert it calls
+    // `skip(position)`, which appends a stand-in to `output` and answers how
+    // many input bytes to step over.
+    template <typename Skip>
+    void Convert(std::string_view input, std::string& output, Skip skip) {
+        char buffer[1024];
+        size_t position = 0;
+        while (position < input.size()) {
+            char* in = const_cast<char*>(input.data()) + position;
+            size_t inLeft = input.size() - position;
+            char* out = buffer;
+            size_t outLeft = sizeof buffer;
+            const size_t result = iconv(handle_, &in, &inLeft, &out, &outLeft);
+            const int error = errno;
+            output.append(buffer, static_cast<size_t>(out - buffer));
+            position = input.size() - inLeft;
+            if (result == static_cast<size_t>(-1) && error != E2BIG) {
+                position += skip(position);
+                iconv(handle_, nullptr, nullptr, nullptr, nullptr);
+            }
+        }
+    }
+
+private:
+    iconv_t handle_;
+};
+
 namespace {
 
 constexpr bool IsLeadByte(uint8_t byte) {
@@ -218,45 +257,6 @@ Utf8Step DecodeUtf8(std::string_view text) {
     return {code, length};
 }
 
-// An iconv conversion descriptor that closes itself.
-class Converter {
-public:
-    Converter(const char* to, const char* from) : handle_(iconv_open(to, from)) {}
-    ~Converter() {
-        if (valid()) iconv_close(handle_);
-    }
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
-
-    bool valid() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
-
-    // Converts `input` in full. At each sequence iconv cannot convert it calls
-    // `skip(position)`, which appends a stand-in to `output` and answers how
-    // many input bytes to step over.
-    template <typename Skip>
-    void Convert(std::string_view input, std::string& output, Skip skip) {
-        char buffer[1024];
-        size_t position = 0;
-        while (position < input.size()) {
-            char* in = const_cast<char*>(input.data()) + position;
-            size_t inLeft = input.size() - position;
-            char* out = buffer;
-            size_t outLeft = sizeof buffer;
-            const size_t result = iconv(handle_, &in, &inLeft, &out, &outLeft);
-            const int error = errno;
-            output.append(buffer, static_cast<size_t>(out - buffer));
-            position = input.size() - inLeft;
-            if (result == static_cast<size_t>(-1) && error != E2BIG) {
-                position += skip(position);
-                iconv(handle_, nullptr, nullptr, nullptr, nullptr);
-            }
-        }
-    }
-
-private:
-    iconv_t handle_;
-};
-
 std::u16string FromUtf16le(std::string_view bytes) {
     std::u16string text;
     text.reserve(bytes.size() / 2);
@@ -400,7 +400,12 @@ std::u16string ToUtf16(std::string_view sjis) {
     return FromUtf16le(utf16le);
 }
 
-std::string ToSjis(std::u16string_view text, bool* lossy) {
+std::string ToSjis(std::u16string_view text, bool* lossy) { return SjisEncoder().Encode(text, lossy); }
+
+SjisEncoder::SjisEncoder() : converter_(std::make_unique<Converter>("CP932", "UTF-16LE")) {}
+SjisEncoder::~SjisEncoder() = default;
+
+std::string SjisEncoder::Encode(std::u16string_view text, bool* lossy) {
     if (lossy) *lossy = false;
     const std::string utf16le = ToUtf16le(text);
     std::string sjis;
@@ -412,12 +417,11 @@ std::string ToSjis(std::u16string_view text, bool* lossy) {
         const bool pair = unit + 1 < text.size() && IsHighSurrogate(text[unit]) && IsLowSurrogate(text[unit + 1]);
         return pair ? 4 : 2;
     };
-    Converter converter("CP932", "UTF-16LE");
-    if (!converter.valid()) {
+    if (!converter_->valid()) {
         for (size_t position = 0; position < utf16le.size();) position += replace(position);
         return sjis;
     }
-    converter.Convert(utf16le, sjis, replace);
+    converter_->Convert(utf16le, sjis, replace);
     return sjis;
 }
 

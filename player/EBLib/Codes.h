@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,21 @@ std::optional<std::string> JisStringToSjis(std::string_view jis);
 std::u16string ToUtf16(std::string_view sjis);
 // Characters without a code page 932 form become '?' and set *lossy.
 std::string ToSjis(std::u16string_view text, bool* lossy = nullptr);
+
+class Converter;
+// ToSjis with its converter kept open, for a caller that converts a word on
+// every lookup: opening the converter costs more than converting a word.
+class SjisEncoder {
+public:
+    SjisEncoder();
+    ~SjisEncoder();
+    SjisEncoder(const SjisEncoder&) = delete;
+    SjisEncoder& operator=(const SjisEncoder&) = delete;
+    std::string Encode(std::u16string_view text, bool* lossy = nullptr);
+
+private:
+    std::unique_ptr<Converter> converter_;
+};
 // a-z to A-Z on single-byte characters; trail bytes of double-byte
 // characters are left alone.
 void UppercaseAscii(std::string& sjis);

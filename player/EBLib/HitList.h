@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <limits>
 #include <memory>
 #include <string>
@@ -46,11 +47,11 @@ class SearchHistory {
 public:
     static constexpr size_t kCapacity = 50;
     void Record(const std::u16string& word);
-    const std::vector<std::u16string>& words() const { return words_; }
+    const std::deque<std::u16string>& words() const { return words_; }
     void Clear() { words_.clear(); }
 
 private:
-    std::vector<std::u16string> words_;
+    std::deque<std::u16string> words_;
 };
 
 }  // namespace eb

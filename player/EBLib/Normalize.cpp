@@ -278,25 +278,32 @@ std::vector<uint16_t> SplitPairs(std::string_view key) {
 }
 
 std::string JoinPairs(const std::vector<uint16_t>& codes) {
-    std::string key;
-    key.reserve(codes.size() * 2);
-    for (uint16_t code : codes) {
-        key += static_cast<char>(RowOf(code));
-        key += static_cast<char>(CellOf(code));
+    std::string key(codes.size() * 2, '\0');
+    for (size_t i = 0; i < codes.size(); ++i) {
+        key[2 * i] = static_cast<char>(RowOf(codes[i]));
+        key[2 * i + 1] = static_cast<char>(CellOf(codes[i]));
     }
     return key;
 }
 
+// Keys are mapped and tested pair by pair in place: every lookup prepares
+// its key through several of these.
 template <typename Map>
 std::string MapPairs(std::string_view key, Map map) {
-    std::vector<uint16_t> codes = SplitPairs(key);
-    std::ranges::transform(codes, codes.begin(), map);
-    return JoinPairs(codes);
+    std::string mapped(key.substr(0, key.size() & ~size_t{1}));
+    for (size_t i = 0; i < mapped.size(); i += 2) {
+        const uint16_t code = map(MakeCode(static_cast<uint8_t>(mapped[i]), static_cast<uint8_t>(mapped[i + 1])));
+        mapped[i] = static_cast<char>(RowOf(code));
+        mapped[i + 1] = static_cast<char>(CellOf(code));
+    }
+    return mapped;
 }
 
 template <typename Predicate>
 bool AllPairs(std::string_view key, Predicate predicate) {
-    return std::ranges::all_of(SplitPairs(key), predicate);
+    for (size_t i = 0; i + 1 < key.size(); i += 2)
+        if (!predicate(MakeCode(static_cast<uint8_t>(key[i]), static_cast<uint8_t>(key[i + 1])))) return false;
+    return true;
 }
 
 // The hiragana and katakana rows hold the kana in the same cells, in the
@@ -430,10 +437,15 @@ void CleanSearchWord(std::u16string& word) {
 }
 
 std::optional<std::string> ToJisKey(std::u16string_view word) {
+    SjisEncoder encoder;
+    return ToJisKey(word, encoder);
+}
+
+std::optional<std::string> ToJisKey(std::u16string_view word, SjisEncoder& encoder) {
     std::u16string printable(word);
     std::erase_if(printable, [](char16_t c) { return c < 0x20; });
     bool lossy = false;
-    const std::string sjis = ToSjis(printable, &lossy);
+    const std::string sjis = encoder.Encode(printable, &lossy);
     if (lossy) return std::nullopt;
     const std::optional<std::string> jis = SjisStringToJis(sjis);
     if (!jis) return std::nullopt;

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Codes.h"
+
 // Search words on their way to the indexes: cleaning, the check that a word
 // can be searched at all, the key forms the indexes store, English base forms
 // and the keyword list of keyword searches and highlighting.
@@ -42,6 +44,7 @@ void CleanSearchWord(std::u16string& word);
 // pair and are left out. nullopt when any character has no JIS X 0208 form:
 // the word cannot be searched.
 std::optional<std::string> ToJisKey(std::u16string_view word);
+std::optional<std::string> ToJisKey(std::u16string_view word, SjisEncoder& encoder);
 
 // ---- Key forms (JIS pairs)
 

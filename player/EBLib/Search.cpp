@@ -5,7 +5,6 @@
 #include <cstring>
 #include <climits>
 #include <optional>
-#include <set>
 
 #include "Catalog.h"
 #include "Codes.h"
@@ -165,7 +164,8 @@ Status Searcher::Search(int subbook, std::u16string_view typed, int method) {
     hits().Clear();
     listFull_ = false;
     methodUsed_ = kMethodNone;
-    const auto jis = ToJisKey(word);
+    pagesRead_.clear();
+    const auto& jis = JisKeyOf(word);
     if (!jis) {
         book_.context().notifier.Notify(kErrorCaption, kUnsearchableWordText, NoticeIcon::Error);
         return Status::NothingFound;
@@ -257,7 +257,7 @@ Status Searcher::SearchOneSubbook(int subbook, std::u16string_view word, int met
     if (method == kMethodFullText && record) ShowProgress(kSearchingFormat, Utf16ToUtf8(record->title));
     Status status = SearchSubbook(subbook, word, method);
     if (status != Status::NothingFound || !options_.automaticHiraganaConversion || method == kMethodFullText) return status;
-    const auto jis = ToJisKey(word);
+    const auto& jis = JisKeyOf(word);
     const bool kanjiWord = jis && !IsAlphabeticJis(*jis) && !IsKanaJis(*jis);
     if (record && record->isEB() && !record->isLatin() && kanjiWord) status = SearchWithReadings(subbook, word, method);
     return status;
@@ -267,7 +267,7 @@ Status Searcher::SearchOneSubbook(int subbook, std::u16string_view word, int met
 // word itself, so a reading shared by other words finds only this one.
 Status Searcher::SearchWithReadings(int subbook, std::u16string_view word, int method) {
     if (!readings_) return Status::NothingFound;
-    filterKey_ = RemoveKeySeparators(ToJisKey(word).value_or(""));
+    filterKey_ = RemoveKeySeparators(JisKeyOf(word).value_or(""));
     Status status = Status::NothingFound;
     for (const std::u16string& reading : readings_->Readings(word)) {
         status = SearchSubbook(subbook, reading, method);
@@ -338,16 +338,17 @@ Status Searcher::SearchIndex(std::u16string_view word, uint16_t id, uint16_t ser
     key.exact = method_ == kMethodExact;
     key.keywordIndex = id == kIndexBodyKeyword || id == kIndexHeadingKeyword || id == kIndexCompound;
     key.compound = id == kIndexCompound;
-    std::u16string cleaned;
-    for (char16_t c : word)
-        if (c != u' ' && c != u'\u3000' && c != u'\'' && c != u',' && c != u'-' && c != u'.') cleaned += c;
     const bool suffix = id >= kIndexSuffixA && id <= kIndexSuffixC;
     if (key.latin) {
+        std::u16string cleaned(word);
+        std::erase_if(cleaned, [](char16_t c) { return c == u' ' || c == u'\u3000' || c == u'\'' || c == u',' || c == u'-' || c == u'.'; });
         key.key = UppercaseLatin(ToSjis(cleaned));
         if (suffix) std::reverse(key.key.begin(), key.key.end());
         key.normalised = key.key;
     } else {
-        const auto jis = ToJisKey(cleaned);
+        // The JIS form keeps spaces and marks as full-width characters, which
+        // RemoveKeySeparators takes out as the word's own spelling would.
+        const auto& jis = JisKeyOf(word);
         if (!jis) return Status::NotRepresentable;
         key.key = RemoveKeySeparators(*jis);
         const bool alphabetic = IsAlphabeticJis(key.key);
@@ -374,9 +375,9 @@ Status Searcher::SearchIndex(std::u16string_view word, uint16_t id, uint16_t ser
 Status Searcher::Traverse(const SubbookIndexEntry& index, const Key& key) {
     const uint32_t first = index.startBlock;
     const uint64_t end = uint64_t{index.startBlock} + index.blockCount;
-    std::set<uint32_t> visited;
+    visited_.clear();
     uint32_t block = first;
-    std::vector<uint8_t> page(kBlockSize);
+    std::array<uint8_t, kBlockSize>& page = page_;
     Status added = Status::NothingFound;
     // Group pages are sorted by the normalised kana form, plain pages by the
     // key itself. Going down by the smaller of the two lands on the first leaf
@@ -384,8 +385,9 @@ Status Searcher::Traverse(const SubbookIndexEntry& index, const Key& key) {
     const std::string& descent = std::min(key.key, key.normalised);
     OpenGroup group;
     try {
-        while (block >= first && block < end && visited.insert(block).second) {
+        while (block >= first && block < end && FirstVisit(block)) {
             if (Cancelled()) return Status::Cancelled;
+            pagesRead_.push_back(block);
             book_.file().SeekBlock(block);
             book_.file().ReadExactly(page.data(), kBlockSize);
             const uint8_t flags = page[0];
@@ -393,15 +395,22 @@ Status Searcher::Traverse(const SubbookIndexEntry& index, const Key& key) {
                 const size_t keyLength = page[1];
                 const size_t count = BigEndian(&page[2], 2);
                 if (keyLength == 0 || 4 + count * (keyLength + 4) > kBlockSize) break;
-                uint32_t child = 0;
-                for (size_t i = 0; i < count && child == 0; ++i) {
-                    const uint8_t* entry = &page[4 + i * (keyLength + 4)];
+                // Branch entries are sorted: the child is that of the first
+                // entry not below the key, found by halving.
+                auto entryAt = [&](size_t i) { return &page[4 + i * (keyLength + 4)]; };
+                auto below = [&](size_t i) {
                     const std::string_view entryKey =
-                        TrimPadding({reinterpret_cast<const char*>(entry), keyLength}, key.latin);
-                    if (CompareBytes(entryKey, descent, std::min(entryKey.size(), descent.size())) >= 0)
-                        child = BigEndian(entry + keyLength, 4);
+                        TrimPadding({reinterpret_cast<const char*>(entryAt(i)), keyLength}, key.latin);
+                    return CompareBytes(entryKey, descent, std::min(entryKey.size(), descent.size())) < 0;
+                };
+                size_t low = 0, high = count;
+                while (low < high) {
+                    const size_t middle = low + (high - low) / 2;
+                    if (below(middle)) low = middle + 1;
+                    else high = middle;
                 }
                 // A key beyond every branch entry is beyond every leaf too.
+                const uint32_t child = low < count ? BigEndian(entryAt(low) + keyLength, 4) : 0;
                 if (child == 0) break;
                 block = child;
                 continue;
@@ -415,6 +424,26 @@ Status Searcher::Traverse(const SubbookIndexEntry& index, const Key& key) {
         book_.context().notifier.Notify(kErrorCaption, error.what(), NoticeIcon::Error);
     }
     return added;
+}
+
+// A search converts the same word for every index it tries: the last
+// conversion is kept.
+const std::optional<std::string>& Searcher::JisKeyOf(std::u16string_view word) {
+    if (word != jisWord_ || !jisKnown_) {
+        jisWord_ = word;
+        jisKey_ = ToJisKey(word, encoder_);
+        jisKnown_ = true;
+    }
+    return jisKey_;
+}
+
+// Pages come mostly in rising order (leaves are read one after another), so
+// the sorted list of visited blocks grows at its end.
+bool Searcher::FirstVisit(uint32_t block) {
+    const auto at = std::ranges::lower_bound(visited_, block);
+    if (at != visited_.end() && *at == block) return false;
+    visited_.insert(at, block);
+    return true;
 }
 
 // Reads the entries of one leaf page, adding matches. False when the page is

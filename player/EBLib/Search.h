@@ -1,10 +1,13 @@
 #pragma once
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "Book.h"
+#include "Codes.h"
 #include "HitList.h"
 #include "Notifier.h"
 #include "Status.h"
@@ -71,6 +74,8 @@ public:
     Status Search(int subbook, std::u16string_view word, int method);
     // The method that produced the hits (the automatic choice resolved).
     int methodUsed() const { return methodUsed_; }
+    // The index pages (blocks) the last search read, in reading order.
+    const std::vector<uint32_t>& pagesRead() const { return pagesRead_; }
 
     // One subbook, one concrete method.
     Status SearchSubbook(int subbook, std::u16string_view word, int method);
@@ -98,6 +103,8 @@ private:
     Status FullTextSearch(int subbook, std::u16string_view word);
     int32_t NextEntryMark(uint32_t from, uint32_t areaStart, uint32_t areaEnd);
     Status Traverse(const SubbookIndexEntry& index, const Key& key);
+    const std::optional<std::string>& JisKeyOf(std::u16string_view word);
+    bool FirstVisit(uint32_t block);
     bool ReadLeaf(const uint8_t* page, const Key& key, OpenGroup& group, bool& stop, Status& added);
     bool HeadingContainsFilter(uint32_t headingPosition);
     bool Cancelled() { return progress_ && progress_->Cancelled(); }
@@ -108,6 +115,15 @@ private:
     SearchProgress* progress_;
     ReadingSource* readings_;
     int methodUsed_ = kMethodNone;
+    std::vector<uint32_t> pagesRead_;
+    // The word converted last and its JIS form.
+    SjisEncoder encoder_;
+    std::u16string jisWord_;
+    std::optional<std::string> jisKey_;
+    bool jisKnown_ = false;
+    // Reused by every index walk, so that a lookup allocates nothing for them.
+    std::vector<uint32_t> visited_;
+    std::array<uint8_t, kBlockSize> page_{};
     // State of the search in progress that AddHit obeys.
     int method_ = kMethodNone;
     int subbook_ = 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -116,6 +117,12 @@ TEST_F(SearchRules, PrefixOfTheLastKeyOfEachLeafGoesOnToTheNext) {
     eb::Searcher searcher(book);
     EXPECT_EQ(Run(searcher, "ab", eb::kMethodPrefix), eb::Status::Ok);
     EXPECT_EQ(Headings(), (std::vector<std::pair<int, std::string>>{{0, "ＡＢ"}, {0, "ＡＢＣ"}, {0, "ＡＢＤ"}}));
+    // One entry a leaf: the walk goes down the branches once, then along three
+    // leaves and the one after them that ends it, reading no page twice.
+    std::vector<uint32_t> pages = searcher.pagesRead();
+    EXPECT_GE(pages.size(), 5u);
+    std::ranges::sort(pages);
+    EXPECT_EQ(std::ranges::adjacent_find(pages), pages.end());
 }
 
 TEST_F(SearchRules, FullHitListKeepsWhatItHasAndSaysSo) {
@@ -143,7 +150,7 @@ TEST_F(SearchRules, FullTextShowsProgressAndStopsOnCancel) {
     cancelling.cancelAfter = 2;
     eb::Searcher cancelled(book, {}, &cancelling);
     EXPECT_EQ(Run(cancelled, "文字", eb::kMethodFullText), eb::Status::Cancelled);
-    EXPECT_EQ(context.searchHistory.words(), std::vector<std::u16string>{u"日本"});
+    EXPECT_EQ(context.searchHistory.words(), std::deque<std::u16string>{u"日本"});
 }
 
 TEST_F(SearchRules, FullTextReadsAnEntryRunningToTheAreaEndWithNoEndCode) {
