@@ -39,4 +39,12 @@ const std::array<OptionKey, 24> kOptionKeys{{
 
 std::span<const OptionKey> OptionKeys() { return kOptionKeys; }
 
+SearchOptions SearchOptionsOf(const OptionValues& options) {
+    return {.englishEndingCorrection = options.englishEndingCorrection,
+            .keywordHighlight = options.keywordHighlight,
+            .automaticHiraganaConversion = options.automaticHiraganaConversion,
+            .useCompoundIndex = options.useCompoundIndexForConditionMatch,
+            .japaneseBaseFormCorrection = options.japaneseBaseFormCorrection};
+}
+
 }  // namespace eb

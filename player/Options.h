@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "KeyBindings.h"
+#include "Search.h"
 
 namespace eb {
 
@@ -57,6 +58,9 @@ struct OptionKey {
 };
 
 std::span<const OptionKey> OptionKeys();
+
+// The switches of the `Option` section that steer a search.
+SearchOptions SearchOptionsOf(const OptionValues& options);
 
 // The main frame's normal (not maximised) place on the screen.
 struct WindowRect {

@@ -457,3 +457,25 @@ TEST_F(OptionsFileTest, OnlyRealBooksAreWrittenAndWithoutTheFlagsOfTheRun) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SearchOptionsOf, EachSearchSwitchReachesItsSearchOption) {
+    using O = eb::OptionValues;
+    using S = eb::SearchOptions;
+    const std::pair<bool O::*, bool S::*> switches[] = {
+        {&O::englishEndingCorrection, &S::englishEndingCorrection},
+        {&O::keywordHighlight, &S::keywordHighlight},
+        {&O::automaticHiraganaConversion, &S::automaticHiraganaConversion},
+        {&O::useCompoundIndexForConditionMatch, &S::useCompoundIndex},
+        {&O::japaneseBaseFormCorrection, &S::japaneseBaseFormCorrection},
+    };
+    for (const auto& [option, search] : switches) {
+        O values;
+        values.*option = false;
+        const S searchOptions = eb::SearchOptionsOf(values);
+        for (const auto& [_, other] : switches) EXPECT_EQ(searchOptions.*other, other != search);
+    }
+}
+
+}  // namespace
