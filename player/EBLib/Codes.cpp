@@ -349,6 +349,21 @@ bool IsHalfWidthSpanForm(uint16_t sjis) {
     return false;
 }
 
+uint16_t FixedJisCode(char16_t c) {
+    constexpr uint16_t kHiraganaSmallA = 0x2421;
+    constexpr uint16_t kKatakanaSmallA = 0x2521;
+    constexpr uint16_t kAlphanumericRow = 0x2300;  // the cells are the ASCII codes
+    constexpr char16_t kFullWidthOffset = 0xFEE0;  // U+FF01-FF5E are ASCII 0x21-0x7E widened
+    if (c >= 0x20 && c <= 0x7E) return SjisToJis(HalfToFull(static_cast<uint8_t>(c)));
+    if (c >= u'ぁ' && c <= u'ん') return static_cast<uint16_t>(kHiraganaSmallA + (c - u'ぁ'));
+    if (c >= u'ァ' && c <= u'ヶ') return static_cast<uint16_t>(kKatakanaSmallA + (c - u'ァ'));
+    if (c == u'ー') return 0x213C;
+    if (c == u'\u3000') return 0x2121;
+    const bool alphanumeric = (c >= u'０' && c <= u'９') || (c >= u'Ａ' && c <= u'Ｚ') || (c >= u'ａ' && c <= u'ｚ');
+    if (alphanumeric) return static_cast<uint16_t>(kAlphanumericRow | (c - kFullWidthOffset));
+    return 0;
+}
+
 std::optional<std::string> SjisStringToJis(std::string_view sjis) {
     std::string jis;
     jis.reserve(sjis.size() * 2);

@@ -20,6 +20,13 @@ uint16_t FullToHalf(uint16_t sjis);  // half-width byte, or the code unchanged
 // only codes a half-width span of the text shows narrow (kana stay wide).
 bool IsHalfWidthSpanForm(uint16_t sjis);
 
+// The JIS pair of a character whose code page 932 form is fixed, so that a
+// search word made of such characters needs no converter: printable ASCII
+// (widened as SjisStringToJis widens it), full-width digits and letters,
+// hiragana, katakana, the long vowel mark and the ideographic space. 0 for
+// every other character.
+uint16_t FixedJisCode(char16_t c);
+
 // Search words: each character becomes its JIS pair; single bytes below 0x20
 // are copied, other single bytes go through HalfToFull first. nullopt when any
 // character has no JIS X 0208 form.

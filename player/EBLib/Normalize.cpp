@@ -268,41 +268,42 @@ constexpr uint8_t RowOf(uint16_t code) { return static_cast<uint8_t>(code >> 8);
 constexpr uint8_t CellOf(uint16_t code) { return static_cast<uint8_t>(code & 0xFF); }
 constexpr uint16_t MakeCode(uint8_t row, uint8_t cell) { return static_cast<uint16_t>(row << 8 | cell); }
 
-std::vector<uint16_t> SplitPairs(std::string_view key) {
-    std::vector<uint16_t> codes;
-    codes.reserve(key.size() / 2);
-    for (size_t i = 0; i + 1 < key.size(); i += 2) {
-        codes.push_back(MakeCode(static_cast<uint8_t>(key[i]), static_cast<uint8_t>(key[i + 1])));
-    }
-    return codes;
+// The pair at byte `at` of a key.
+uint16_t CodeAt(std::string_view key, size_t at) {
+    return MakeCode(static_cast<uint8_t>(key[at]), static_cast<uint8_t>(key[at + 1]));
 }
 
-std::string JoinPairs(const std::vector<uint16_t>& codes) {
-    std::string key(codes.size() * 2, '\0');
-    for (size_t i = 0; i < codes.size(); ++i) {
-        key[2 * i] = static_cast<char>(RowOf(codes[i]));
-        key[2 * i + 1] = static_cast<char>(CellOf(codes[i]));
-    }
-    return key;
+void PutCode(std::string& key, size_t at, uint16_t code) {
+    key[at] = static_cast<char>(RowOf(code));
+    key[at + 1] = static_cast<char>(CellOf(code));
 }
 
-// Keys are mapped and tested pair by pair in place: every lookup prepares
-// its key through several of these.
+void AppendCode(std::string& key, uint16_t code) {
+    key += static_cast<char>(RowOf(code));
+    key += static_cast<char>(CellOf(code));
+}
+
+// Keys are mapped, filtered and tested pair by pair in place: every lookup
+// prepares its key through several of these, in a buffer the searcher keeps.
 template <typename Map>
-std::string MapPairs(std::string_view key, Map map) {
-    std::string mapped(key.substr(0, key.size() & ~size_t{1}));
-    for (size_t i = 0; i < mapped.size(); i += 2) {
-        const uint16_t code = map(MakeCode(static_cast<uint8_t>(mapped[i]), static_cast<uint8_t>(mapped[i + 1])));
-        mapped[i] = static_cast<char>(RowOf(code));
-        mapped[i + 1] = static_cast<char>(CellOf(code));
-    }
-    return mapped;
+void MapPairs(std::string& key, Map map) {
+    key.resize(key.size() & ~size_t{1});
+    for (size_t i = 0; i < key.size(); i += 2) PutCode(key, i, map(CodeAt(key, i)));
+}
+
+// Each pair of `key` goes to `step(code, kept)`, where `kept` is how many
+// bytes of the result lie before it; the result is what `step` keeps.
+template <typename Step>
+void RewritePairs(std::string& key, Step step) {
+    size_t kept = 0;
+    for (size_t i = 0; i + 1 < key.size(); i += 2) kept = step(CodeAt(key, i), kept);
+    key.resize(kept);
 }
 
 template <typename Predicate>
 bool AllPairs(std::string_view key, Predicate predicate) {
     for (size_t i = 0; i + 1 < key.size(); i += 2)
-        if (!predicate(MakeCode(static_cast<uint8_t>(key[i]), static_cast<uint8_t>(key[i + 1])))) return false;
+        if (!predicate(CodeAt(key, i))) return false;
     return true;
 }
 
@@ -367,18 +368,17 @@ constexpr uint16_t VoicedKana(uint16_t kana, uint16_t mark) {
 
 // Half-width kana carry their sound marks as separate characters ("ｶﾞ"),
 // which would otherwise be searched as "カ゛" and find nothing.
-std::string JoinSoundMarks(std::string_view key) {
-    std::vector<uint16_t> codes;
-    for (uint16_t code : SplitPairs(key)) {
+void JoinSoundMarks(std::string& key) {
+    RewritePairs(key, [&](uint16_t code, size_t kept) {
         const bool mark = code == kVoicedMark || code == kSemiVoicedMark;
-        const uint16_t voiced = mark && !codes.empty() ? VoicedKana(codes.back(), code) : 0;
+        const uint16_t voiced = mark && kept > 0 ? VoicedKana(CodeAt(key, kept - 2), code) : 0;
         if (voiced != 0) {
-            codes.back() = voiced;
-        } else {
-            codes.push_back(code);
+            PutCode(key, kept - 2, voiced);
+            return kept;
         }
-    }
-    return JoinPairs(codes);
+        PutCode(key, kept, code);
+        return kept + 2;
+    });
 }
 
 constexpr uint16_t UppercaseCode(uint16_t code) {
@@ -386,23 +386,45 @@ constexpr uint16_t UppercaseCode(uint16_t code) {
     return RowOf(code) == kAlphanumericRow && cell >= 0x61 && cell <= 0x7A ? static_cast<uint16_t>(code - 0x20) : code;
 }
 
-// The normalised form of a key whose characters come in `codes` in the order
-// the long vowel mark looks back along.
-std::vector<uint16_t> NormaliseKanaCodes(const std::vector<uint16_t>& codes) {
-    std::vector<uint16_t> out;
-    uint16_t vowel = 0;  // of the character just passed; 0 when that was no kana
-    for (uint16_t code : codes) {
-        if (code == kLongVowelMark) {
-            if (vowel != 0) out.push_back(vowel);
-        } else if (IsKanaCode(code)) {
-            out.push_back(PlainHiragana(code));
-            vowel = VowelOf(out.back());
-        } else {
-            if (RowOf(code) == kAlphanumericRow) out.push_back(UppercaseCode(code));
-            vowel = 0;
-        }
+// Appends the normalised form of one character, taking the characters in the
+// order the long vowel mark looks back along. `vowel` is that of the
+// character just passed; 0 when that was no kana.
+void AppendNormalisedKana(uint16_t code, uint16_t& vowel, std::string& out) {
+    if (code == kLongVowelMark) {
+        if (vowel != 0) AppendCode(out, vowel);
+    } else if (IsKanaCode(code)) {
+        const uint16_t plain = PlainHiragana(code);
+        AppendCode(out, plain);
+        vowel = VowelOf(plain);
+    } else {
+        if (RowOf(code) == kAlphanumericRow) AppendCode(out, UppercaseCode(code));
+        vowel = 0;
     }
-    return out;
+}
+
+// Words typed in ASCII or kana need no converter: each character has its one
+// pair. False when some character needs the converter.
+bool AppendFixedPairs(std::u16string_view word, std::string& key) {
+    for (char16_t c : word) {
+        if (c < 0x20) continue;  // control characters have no pair
+        const uint16_t code = FixedJisCode(c);
+        if (code == 0) return false;
+        AppendCode(key, code);
+    }
+    return true;
+}
+
+// The converter's way: code page 932, then JIS pairs.
+bool AppendConvertedPairs(std::u16string_view word, SjisEncoder& encoder, std::string& key) {
+    std::u16string printable(word);
+    std::erase_if(printable, [](char16_t c) { return c < 0x20; });
+    bool lossy = false;
+    const std::string sjis = encoder.Encode(printable, &lossy);
+    if (lossy) return false;
+    const std::optional<std::string> jis = SjisStringToJis(sjis);
+    if (!jis) return false;
+    key += *jis;
+    return true;
 }
 
 constexpr bool IsKeywordSeparator(char16_t c) { return c == u' ' || c == u'\t' || c == u'\u3000'; }
@@ -442,46 +464,82 @@ std::optional<std::string> ToJisKey(std::u16string_view word) {
 }
 
 std::optional<std::string> ToJisKey(std::u16string_view word, SjisEncoder& encoder) {
-    std::u16string printable(word);
-    std::erase_if(printable, [](char16_t c) { return c < 0x20; });
-    bool lossy = false;
-    const std::string sjis = encoder.Encode(printable, &lossy);
-    if (lossy) return std::nullopt;
-    const std::optional<std::string> jis = SjisStringToJis(sjis);
-    if (!jis) return std::nullopt;
-    return JoinSoundMarks(*jis);
+    std::string key;
+    if (!ToJisKey(word, encoder, key)) return std::nullopt;
+    return key;
+}
+
+bool ToJisKey(std::u16string_view word, SjisEncoder& encoder, std::string& key) {
+    key.clear();
+    if (!AppendFixedPairs(word, key)) {
+        key.clear();
+        if (!AppendConvertedPairs(word, encoder, key)) return false;
+    }
+    JoinSoundMarks(key);
+    return true;
 }
 
 std::string RemoveKeySeparators(std::string_view key) {
-    std::vector<uint16_t> codes = SplitPairs(key);
-    std::erase_if(codes, [](uint16_t code) {
-        switch (code) {
-            case kIdeographicSpace: case kApostrophe: case kComma: case kHyphen: case kMinus: case kFullStop:
-                return true;
-            default:
-                return false;
-        }
-    });
-    return JoinPairs(codes);
+    std::string plain(key);
+    RemoveKeySeparatorsInPlace(plain);
+    return plain;
 }
 
-std::string UppercaseJis(std::string_view key) { return MapPairs(key, UppercaseCode); }
+std::string UppercaseJis(std::string_view key) {
+    std::string upper(key);
+    UppercaseJisInPlace(upper);
+    return upper;
+}
 
 std::string KatakanaToHiragana(std::string_view key) {
-    return MapPairs(key, [](uint16_t code) {
+    std::string hiragana(key);
+    KatakanaToHiraganaInPlace(hiragana);
+    return hiragana;
+}
+
+std::string NormaliseKana(std::string_view key, bool suffixSearch) {
+    std::string normalised;
+    NormaliseKanaInto(key, suffixSearch, normalised);
+    return normalised;
+}
+
+void RemoveKeySeparatorsInPlace(std::string& key) {
+    RewritePairs(key, [&](uint16_t code, size_t kept) {
+        switch (code) {
+            case kIdeographicSpace: case kApostrophe: case kComma: case kHyphen: case kMinus: case kFullStop:
+                return kept;
+            default:
+                PutCode(key, kept, code);
+                return kept + 2;
+        }
+    });
+}
+
+void UppercaseJisInPlace(std::string& key) { MapPairs(key, UppercaseCode); }
+
+void KatakanaToHiraganaInPlace(std::string& key) {
+    MapPairs(key, [](uint16_t code) {
         const bool convertible = RowOf(code) == kKatakanaRow && IsKanaCode(MakeCode(kHiraganaRow, CellOf(code)));
         return convertible ? MakeCode(kHiraganaRow, CellOf(code)) : code;
     });
 }
 
-std::string NormaliseKana(std::string_view key, bool suffixSearch) {
-    std::vector<uint16_t> codes = SplitPairs(key);
-    if (!suffixSearch) return JoinPairs(NormaliseKanaCodes(codes));
+void NormaliseKanaInto(std::string_view key, bool suffixSearch, std::string& normalised) {
+    normalised.clear();
+    uint16_t vowel = 0;
+    const size_t pairs = key.size() / 2;
     // Looking forward is looking back along the reversed key.
-    std::ranges::reverse(codes);
-    std::vector<uint16_t> normalised = NormaliseKanaCodes(codes);
-    std::ranges::reverse(normalised);
-    return JoinPairs(normalised);
+    for (size_t n = 0; n < pairs; ++n) {
+        const size_t pair = suffixSearch ? pairs - 1 - n : n;
+        AppendNormalisedKana(CodeAt(key, 2 * pair), vowel, normalised);
+    }
+    if (suffixSearch) ReversePairs(normalised);
+}
+
+void ReversePairs(std::string& key) {
+    key.resize(key.size() & ~size_t{1});
+    std::ranges::reverse(key);
+    for (size_t i = 0; i < key.size(); i += 2) std::swap(key[i], key[i + 1]);
 }
 
 bool IsAlphabeticJis(std::string_view key) {
@@ -509,6 +567,12 @@ std::string_view TrimLatinKey(std::string_view key) {
 
 KeywordList ParseKeywordList(std::u16string_view text) {
     KeywordList keywords;
+    ParseKeywordList(text, keywords);
+    return keywords;
+}
+
+void ParseKeywordList(std::u16string_view text, KeywordList& keywords) {
+    size_t count = 0;
     size_t position = 0;
     while (true) {
         while (position < text.size() && IsKeywordSeparator(text[position])) ++position;
@@ -524,9 +588,13 @@ KeywordList ParseKeywordList(std::u16string_view text) {
             term = text.substr(position, close - position);
             position = close;
         }
-        if (!term.empty()) keywords.push_back(UppercaseText(term));
+        if (term.empty()) continue;
+        if (count == keywords.size()) keywords.emplace_back();
+        std::u16string& keyword = keywords[count++];
+        keyword.assign(term);
+        std::ranges::transform(keyword, keyword.begin(), ToUpper);
     }
-    return keywords;
+    keywords.resize(count);
 }
 
 std::u16string FormatKeywordList(const KeywordList& keywords) {

@@ -45,6 +45,9 @@ void CleanSearchWord(std::u16string& word);
 // the word cannot be searched.
 std::optional<std::string> ToJisKey(std::u16string_view word);
 std::optional<std::string> ToJisKey(std::u16string_view word, SjisEncoder& encoder);
+// The same into `key`, a buffer kept by a caller that converts a word on
+// every lookup. False when the word cannot be searched.
+bool ToJisKey(std::u16string_view word, SjisEncoder& encoder, std::string& key);
 
 // ---- Key forms (JIS pairs)
 
@@ -61,6 +64,15 @@ std::string KatakanaToHiragana(std::string_view key);
 // kana just before it (with `suffixSearch`, just after it) and is dropped when
 // no kana is there; everything else is dropped.
 std::string NormaliseKana(std::string_view key, bool suffixSearch);
+// The same forms in place, for a caller that prepares a key on every lookup
+// in a buffer it keeps. `normalised` must not be `key`'s own buffer.
+void RemoveKeySeparatorsInPlace(std::string& key);
+void UppercaseJisInPlace(std::string& key);
+void KatakanaToHiraganaInPlace(std::string& key);
+void NormaliseKanaInto(std::string_view key, bool suffixSearch, std::string& normalised);
+// The pairs in reverse order (the key of a suffix search); a dangling last
+// byte is dropped.
+void ReversePairs(std::string& key);
 // Every character in rows 0x21-0x23 (symbols, digits, letters). True for an
 // empty key.
 bool IsAlphabeticJis(std::string_view key);
@@ -82,6 +94,9 @@ using KeywordList = std::vector<std::u16string>;
 // double quote runs to the next double quote (or the end) and keeps its
 // spaces. Quotes are removed, empty terms dropped.
 KeywordList ParseKeywordList(std::u16string_view text);
+// The same into `keywords`, whose strings are reused: every lookup parses its
+// word for highlighting.
+void ParseKeywordList(std::u16string_view text, KeywordList& keywords);
 // One line for the user: the terms in order, separated by one space, a term
 // holding a separator enclosed in double quotes, all in lower case. Parsing
 // the line gives the list back.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <climits>
 #include <optional>
+#include <span>
 
 #include "Catalog.h"
 #include "Codes.h"
@@ -19,6 +20,13 @@ enum EntryType : uint8_t { kSingleEntry = 0x00, kGroupHeader = 0x80, kGroupMembe
 
 constexpr uint16_t kHeadwordIds[] = {kIndexHeadingC, kIndexHeadingA, kIndexHeadingB};
 constexpr uint16_t kSuffixIds[] = {kIndexSuffixC, kIndexSuffixA, kIndexSuffixB};
+
+// The methods the automatic choice tries in turn, by the form of the word.
+constexpr int kEmptyWordMethods[] = {kMethodImageMenu, kMethodMenu};
+constexpr int kPhraseMethods[] = {kMethodPrefix, kMethodHeadingKeyword, kMethodBodyKeyword};
+constexpr int kSuffixMethods[] = {kMethodSuffix};
+constexpr int kPrefixMethods[] = {kMethodPrefix};
+constexpr int kExactMethods[] = {kMethodExact};
 
 bool IsSpace(char16_t c) { return c == u' ' || c == u'\u3000'; }
 bool IsTermSeparator(char16_t c) { return c == u' ' || c == u'\t' || c == u'\u3000' || c == u'"'; }
@@ -102,16 +110,6 @@ bool ContainsTerm(std::string_view text, std::string_view term, bool latin) {
 
 }  // namespace
 
-// A search key in the forms an index compares.
-struct Searcher::Key {
-    std::string key;
-    std::string normalised;  // group headers of word indexes
-    bool exact = false;
-    bool latin = false;
-    bool keywordIndex = false;  // members carry no key
-    bool compound = false;      // members carry their own heading
-};
-
 // The group whose header was read last: its members may go on over the next
 // leaf page.
 struct Searcher::OpenGroup {
@@ -159,63 +157,73 @@ void Searcher::ShowProgress(std::string_view format, std::string_view argument) 
 }
 
 Status Searcher::Search(int subbook, std::u16string_view typed, int method) {
-    std::u16string word(typed);
-    CleanSearchWord(word);
+    word_.assign(typed);
+    CleanSearchWord(word_);
+    const std::u16string_view word = word_;
     hits().Clear();
     listFull_ = false;
     methodUsed_ = kMethodNone;
     pagesRead_.clear();
-    const auto& jis = JisKeyOf(word);
+    const std::string* jis = JisKeyOf(word);
     if (!jis) {
         book_.context().notifier.Notify(kErrorCaption, kUnsearchableWordText, NoticeIcon::Error);
         return Status::NothingFound;
     }
-    if (options_.keywordHighlight) book_.context().keywordList = ParseKeywordList(word);
+    // Taken now: the searches below convert other words (base forms, readings).
+    const bool english = !jis->empty() && IsAlphabeticJis(*jis);
+    const bool japanese = !jis->empty() && !english;
+    if (options_.keywordHighlight) ParseKeywordList(word, book_.context().keywordList);
 
-    std::vector<std::u16string> candidates;
-    if (options_.englishEndingCorrection && method != kMethodFullText && !jis->empty() && IsAlphabeticJis(*jis))
-        candidates = BuildEndingCandidates(word);
-    if (candidates.empty()) candidates.push_back(word);
-
-    Status status = Status::NothingFound;
-    for (const std::u16string& candidate : candidates) {
-        status = SearchCandidates(subbook, candidate, method);
-        if (status == Status::Cancelled || hits().Count() > 0) break;
-    }
+    Status status = options_.englishEndingCorrection && method != kMethodFullText && english
+                        ? SearchEndingCandidates(subbook, word, method)
+                        : SearchCandidates(subbook, word, method);
     const bool headwordMethod = method == kMethodAutomatic || (method >= kMethodExact && method <= kMethodSuffix);
     if (status != Status::Cancelled && hits().Count() == 0 && headwordMethod && options_.japaneseBaseFormCorrection &&
-        !jis->empty() && !IsAlphabeticJis(*jis))
+        japanese)
         status = SearchBaseForms(subbook, word, method);
     if (hits().Count() == 0) return status == Status::Ok ? Status::NothingFound : status;
 
     const bool recorded = (methodUsed_ >= kMethodExact && methodUsed_ <= kMethodHeadingKeyword) ||
                           methodUsed_ == kMethodFullText;
-    if (recorded) book_.context().searchHistory.Record(word);
+    if (recorded) book_.context().searchHistory.Record(word_);
     return Status::Ok;
+}
+
+// The word as typed, then its English base forms, until one finds something.
+Status Searcher::SearchEndingCandidates(int subbook, std::u16string_view word, int method) {
+    const std::vector<std::u16string> candidates = BuildEndingCandidates(word);
+    // A word with a space in it has no candidates: it is searched as it is.
+    if (candidates.empty()) return SearchCandidates(subbook, word, method);
+    Status status = Status::NothingFound;
+    for (const std::u16string& candidate : candidates) {
+        status = SearchCandidates(subbook, candidate, method);
+        if (status == Status::Cancelled || hits().Count() > 0) break;
+    }
+    return status;
 }
 
 // The automatic choice, then one search per chosen method while nothing is found.
 Status Searcher::SearchCandidates(int subbook, std::u16string_view word, int method) {
     if (method != kMethodAutomatic) return SearchWord(subbook, word, method);
     std::u16string_view rest = word;
-    std::vector<int> methods;
+    std::span<const int> methods;
     if (rest.empty()) {
-        methods = {kMethodImageMenu, kMethodMenu};
+        methods = kEmptyWordMethods;
     } else if (rest.front() == u'*') {
         rest.remove_prefix(1);
         if (!rest.empty() && rest.back() == u'*') {
             rest.remove_suffix(1);
-            methods = {kMethodPrefix, kMethodHeadingKeyword, kMethodBodyKeyword};
+            methods = kPhraseMethods;
         } else {
-            methods = {kMethodSuffix};
+            methods = kSuffixMethods;
         }
     } else if (rest.back() == u'*') {
         rest.remove_suffix(1);
-        methods = {kMethodPrefix};
+        methods = kPrefixMethods;
     } else if (std::ranges::any_of(rest, IsSpace)) {
-        methods = {kMethodPrefix, kMethodHeadingKeyword, kMethodBodyKeyword};
+        methods = kPhraseMethods;
     } else {
-        methods = {kMethodExact};
+        methods = kExactMethods;
     }
     Status status = Status::NothingFound;
     for (int chosen : methods) {
@@ -235,21 +243,23 @@ Status Searcher::SearchSubbooks(int subbook, std::u16string_view word, int metho
     SubbookTable& table = book_.context().subbooks;
     const SubbookRecord* record = table.Get(subbook);
     if (!record) return Status::SubbookNotSelectable;
-    std::vector<int> members;
-    if (record->isGroupEntry()) {
-        for (int i = 0; i < table.Count(); ++i)
-            if (table.IsRealSubbook(i) && table.IsInGroup(i, static_cast<int>(record->groupBits))) members.push_back(i);
-    } else {
-        members.push_back(subbook);
-    }
-    bool allMissing = !members.empty();
-    for (int member : members) {
+    // The subbook itself, or every real subbook of the group, in table order.
+    const bool group = record->isGroupEntry();
+    const int groupBits = static_cast<int>(record->groupBits);
+    const auto covered = [&](int i) { return !group || (table.IsRealSubbook(i) && table.IsInGroup(i, groupBits)); };
+    const int first = group ? 0 : subbook;
+    const int end = group ? table.Count() : subbook + 1;
+    bool anyMember = false;
+    bool allMissing = true;
+    for (int member = first; member < end; ++member) {
+        if (!covered(member)) continue;
+        anyMember = true;
         const Status status = SearchOneSubbook(member, word, method);
         if (status == Status::Cancelled) return status;
         allMissing = allMissing && status == Status::IndexMissing;
     }
     if (hits().Count() > 0) return Status::Ok;
-    return allMissing ? Status::IndexMissing : Status::NothingFound;
+    return anyMember && allMissing ? Status::IndexMissing : Status::NothingFound;
 }
 
 Status Searcher::SearchOneSubbook(int subbook, std::u16string_view word, int method) {
@@ -257,7 +267,7 @@ Status Searcher::SearchOneSubbook(int subbook, std::u16string_view word, int met
     if (method == kMethodFullText && record) ShowProgress(kSearchingFormat, Utf16ToUtf8(record->title));
     Status status = SearchSubbook(subbook, word, method);
     if (status != Status::NothingFound || !options_.automaticHiraganaConversion || method == kMethodFullText) return status;
-    const auto& jis = JisKeyOf(word);
+    const std::string* jis = JisKeyOf(word);
     const bool kanjiWord = jis && !IsAlphabeticJis(*jis) && !IsKanaJis(*jis);
     if (record && record->isEB() && !record->isLatin() && kanjiWord) status = SearchWithReadings(subbook, word, method);
     return status;
@@ -267,7 +277,8 @@ Status Searcher::SearchOneSubbook(int subbook, std::u16string_view word, int met
 // word itself, so a reading shared by other words finds only this one.
 Status Searcher::SearchWithReadings(int subbook, std::u16string_view word, int method) {
     if (!readings_) return Status::NothingFound;
-    filterKey_ = RemoveKeySeparators(JisKeyOf(word).value_or(""));
+    const std::string* jis = JisKeyOf(word);
+    filterKey_ = jis ? RemoveKeySeparators(*jis) : std::string();
     Status status = Status::NothingFound;
     for (const std::u16string& reading : readings_->Readings(word)) {
         status = SearchSubbook(subbook, reading, method);
@@ -332,8 +343,16 @@ Status Searcher::SearchIndex(std::u16string_view word, uint16_t id, uint16_t ser
     if (id == kIndexMenu || id == kIndexMenu20 || id == kIndexImageMenu0E || id == kIndexImageMenu)
         return AddHit(subbook_, BlockPosition(index->startBlock), BlockPosition(index->startBlock));
 
+    if (const Status prepared = PrepareKey(word, id); prepared != Status::Ok) return prepared;
+    if (key_.key.empty()) return Status::NothingFound;
+    return Traverse(*index, key_);
+}
+
+// Puts the word into the forms index `id` compares. NotRepresentable, or
+// NothingFound when the index holds no word of this kind.
+Status Searcher::PrepareKey(std::u16string_view word, uint16_t id) {
     const SubbookRecord* record = book_.context().subbooks.Get(book_.selectedSubbook());
-    Key key;
+    Key& key = key_;
     key.latin = record && record->isLatin();
     key.exact = method_ == kMethodExact;
     key.keywordIndex = id == kIndexBodyKeyword || id == kIndexHeadingKeyword || id == kIndexCompound;
@@ -345,28 +364,28 @@ Status Searcher::SearchIndex(std::u16string_view word, uint16_t id, uint16_t ser
         key.key = UppercaseLatin(ToSjis(cleaned));
         if (suffix) std::reverse(key.key.begin(), key.key.end());
         key.normalised = key.key;
-    } else {
-        // The JIS form keeps spaces and marks as full-width characters, which
-        // RemoveKeySeparators takes out as the word's own spelling would.
-        const auto& jis = JisKeyOf(word);
-        if (!jis) return Status::NotRepresentable;
-        key.key = RemoveKeySeparators(*jis);
-        const bool alphabetic = IsAlphabeticJis(key.key);
-        if (alphabetic) key.key = UppercaseJis(key.key);
-        const bool kanaIndex = id == kIndexHeadingA || id == kIndexSuffixA;
-        const bool alphabetIndex = id == kIndexHeadingC || id == kIndexSuffixC;
-        if (kanaIndex && (!IsKanaJis(key.key) || alphabetic)) return Status::NothingFound;
-        if (alphabetIndex && !alphabetic) return Status::NothingFound;
-        if (kanaIndex) key.key = KatakanaToHiragana(key.key);
-        if (suffix) {
-            std::string reversed;
-            for (size_t i = key.key.size(); i >= 2; i -= 2) reversed.append(key.key, i - 2, 2);
-            key.key = reversed;
-        }
-        key.normalised = kanaIndex || alphabetIndex ? NormaliseKana(key.key, suffix) : key.key;
+        return Status::Ok;
     }
-    if (key.key.empty()) return Status::NothingFound;
-    return Traverse(*index, key);
+    // The JIS form keeps spaces and marks as full-width characters, which
+    // RemoveKeySeparators takes out as the word's own spelling would.
+    const std::string* jis = JisKeyOf(word);
+    if (!jis) return Status::NotRepresentable;
+    key.key.assign(*jis);
+    RemoveKeySeparatorsInPlace(key.key);
+    const bool alphabetic = IsAlphabeticJis(key.key);
+    if (alphabetic) UppercaseJisInPlace(key.key);
+    const bool kanaIndex = id == kIndexHeadingA || id == kIndexSuffixA;
+    const bool alphabetIndex = id == kIndexHeadingC || id == kIndexSuffixC;
+    if (kanaIndex && (!IsKanaJis(key.key) || alphabetic)) return Status::NothingFound;
+    if (alphabetIndex && !alphabetic) return Status::NothingFound;
+    if (kanaIndex) KatakanaToHiraganaInPlace(key.key);
+    if (suffix) ReversePairs(key.key);
+    if (kanaIndex || alphabetIndex) {
+        NormaliseKanaInto(key.key, suffix, key.normalised);
+    } else {
+        key.normalised.assign(key.key);
+    }
+    return Status::Ok;
 }
 
 // Walks from the root down the branch pages and then along the leaves.
@@ -428,13 +447,13 @@ Status Searcher::Traverse(const SubbookIndexEntry& index, const Key& key) {
 
 // A search converts the same word for every index it tries: the last
 // conversion is kept.
-const std::optional<std::string>& Searcher::JisKeyOf(std::u16string_view word) {
+const std::string* Searcher::JisKeyOf(std::u16string_view word) {
     if (word != jisWord_ || !jisKnown_) {
-        jisWord_ = word;
-        jisKey_ = ToJisKey(word, encoder_);
+        jisWord_.assign(word);
+        jisRepresentable_ = ToJisKey(word, encoder_, jisKey_);
         jisKnown_ = true;
     }
-    return jisKey_;
+    return jisRepresentable_ ? &jisKey_ : nullptr;
 }
 
 // Pages come mostly in rising order (leaves are read one after another), so

@@ -84,10 +84,19 @@ public:
     Status AddHit(int subbook, uint32_t headingPosition, uint32_t textPosition);
 
 private:
-    struct Key;
+    // A search key in the forms an index compares.
+    struct Key {
+        std::string key;
+        std::string normalised;  // group headers of word indexes
+        bool exact = false;
+        bool latin = false;
+        bool keywordIndex = false;  // members carry no key
+        bool compound = false;      // members carry their own heading
+    };
     struct OpenGroup;
 
     HitList& hits() { return book_.context().hits; }
+    Status SearchEndingCandidates(int subbook, std::u16string_view word, int method);
     Status SearchCandidates(int subbook, std::u16string_view word, int method);
     Status SearchWord(int subbook, std::u16string_view word, int method);
     Status SearchSubbooks(int subbook, std::u16string_view word, int method);
@@ -103,7 +112,8 @@ private:
     Status FullTextSearch(int subbook, std::u16string_view word);
     int32_t NextEntryMark(uint32_t from, uint32_t areaStart, uint32_t areaEnd);
     Status Traverse(const SubbookIndexEntry& index, const Key& key);
-    const std::optional<std::string>& JisKeyOf(std::u16string_view word);
+    const std::string* JisKeyOf(std::u16string_view word);
+    Status PrepareKey(std::u16string_view word, uint16_t id);
     bool FirstVisit(uint32_t block);
     bool ReadLeaf(const uint8_t* page, const Key& key, OpenGroup& group, bool& stop, Status& added);
     bool HeadingContainsFilter(uint32_t headingPosition);
@@ -116,12 +126,15 @@ private:
     ReadingSource* readings_;
     int methodUsed_ = kMethodNone;
     std::vector<uint32_t> pagesRead_;
-    // The word converted last and its JIS form.
+    // The word converted last and its JIS form (none: not representable).
     SjisEncoder encoder_;
     std::u16string jisWord_;
-    std::optional<std::string> jisKey_;
+    std::string jisKey_;
+    bool jisRepresentable_ = false;
     bool jisKnown_ = false;
-    // Reused by every index walk, so that a lookup allocates nothing for them.
+    // Reused by every lookup, so that a lookup allocates next to nothing.
+    std::u16string word_;
+    Key key_;
     std::vector<uint32_t> visited_;
     std::array<uint8_t, kBlockSize> page_{};
     // State of the search in progress that AddHit obeys.
