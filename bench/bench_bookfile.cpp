@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <random>
 #include <stdexcept>
@@ -23,6 +22,7 @@
 
 #include "BookFile.h"
 #include "Ebzip.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -34,31 +34,6 @@ constexpr uint32_t kPageSize = 2048;
 constexpr size_t kRandomPages = 4096;
 constexpr size_t kHeaderSize = 22;
 constexpr int kLevels = 4;
-
-// Dictionary-like bytes: words of a small vocabulary with random bytes mixed in.
-Bytes SampleData(size_t size) {
-    static const char* const kWords[] = {"dictionary ", "entry ", "\x1f\x02", "\x24\x22\x24\x24", "reference ",
-                                         "\x30\x21\x30\x22", "heading ", "\x1f\x09\x00\x02"};
-    std::mt19937 random(1);
-    Bytes bytes;
-    bytes.reserve(size);
-    while (bytes.size() < size) {
-        if (random() % 8 == 0) {
-            bytes.push_back(static_cast<uint8_t>(random()));
-            continue;
-        }
-        const std::string word = kWords[random() % std::size(kWords)];
-        bytes.insert(bytes.end(), word.begin(), word.end());
-    }
-    bytes.resize(size);
-    return bytes;
-}
-
-void WriteFile(const fs::path& file, const Bytes& bytes) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write " + file.string());
-}
 
 // The book files, made once per process and removed at its end.
 class Books {
@@ -77,11 +52,11 @@ private:
         std::string pattern = (fs::temp_directory_path() / "bench_bookfile-XXXXXX").string();
         if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
         directory_ = pattern;
-        const Bytes data = SampleData(kDataSize);
-        WriteFile(PlainName(), data);
+        const Bytes data = ebtest::SampleBytes(kDataSize);
+        ebtest::WriteBytes(PlainName(), data);
         for (int level = 0; level < kLevels; ++level) {
             encoded_[static_cast<size_t>(level)] = ebmake::EncodeEbzip(data, level);
-            WriteFile(fs::path(EbzipName(level)) += ".ebz", Encoded(level));
+            ebtest::WriteBytes(fs::path(EbzipName(level)) += ".ebz", Encoded(level));
         }
         std::mt19937 random(2048);
         for (size_t i = 0; i < kRandomPages; ++i) randomPages_.push_back(random() % (kDataSize / kPageSize));
