@@ -1,24 +1,31 @@
 #include "HitList.h"
 
-#include <algorithm>
-#include <cstring>
+#include <functional>
+#include <string_view>
 
 namespace eb {
 
 // Every successful lookup records its word, so this stays cheap: a repeated
 // word moves to the front, a new one goes in front and the oldest drops out.
 void SearchHistory::Record(const std::u16string& word) {
-    // Compared as bytes: a character-by-character compare of fifty words
-    // costs more than the lookup's own work.
-    const auto kept = std::ranges::find_if(words_, [&](const std::u16string& other) {
-        return other.size() == word.size() && std::memcmp(other.data(), word.data(), word.size() * sizeof(char16_t)) == 0;
-    });
-    if (kept != words_.end()) {
-        if (kept == words_.begin()) return;
-        words_.erase(kept);
+    const size_t hash = std::hash<std::u16string_view>{}(word);
+    for (size_t i = 0; i < words_.size(); ++i) {
+        if (hashes_[i] != hash || words_[i] != word) continue;
+        if (i == 0) return;
+        words_.erase(words_.begin() + static_cast<std::ptrdiff_t>(i));
+        hashes_.erase(hashes_.begin() + static_cast<std::ptrdiff_t>(i));
+        break;
     }
-    words_.push_front(word);
-    if (words_.size() > kCapacity) words_.pop_back();
+    // The oldest word's storage takes the new word, when the list is full.
+    std::u16string entry;
+    if (words_.size() >= kCapacity) {
+        entry = std::move(words_.back());
+        words_.pop_back();
+        hashes_.pop_back();
+    }
+    entry.assign(word);
+    words_.push_front(std::move(entry));
+    hashes_.push_front(hash);
 }
 
 }  // namespace eb

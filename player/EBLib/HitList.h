@@ -48,10 +48,16 @@ public:
     static constexpr size_t kCapacity = 50;
     void Record(const std::u16string& word);
     const std::deque<std::u16string>& words() const { return words_; }
-    void Clear() { words_.clear(); }
+    void Clear() {
+        words_.clear();
+        hashes_.clear();
+    }
 
 private:
     std::deque<std::u16string> words_;
+    // The hash of each word, in the same order: the duplicate check of every
+    // lookup compares numbers, and words only when their hashes agree.
+    std::deque<size_t> hashes_;
 };
 
 }  // namespace eb
