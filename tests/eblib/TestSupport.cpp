@@ -49,8 +49,9 @@ CommandRun RunCommand(const std::string& command) {
 
 std::string BuildFreePwingBook(const fs::path& sourceDir, const fs::path& outdir) {
     const fs::path log = outdir.parent_path() / (outdir.filename().string() + ".log");
-    const std::string command = "sh '" + (sourceDir / "build-book.sh").string() + "' '" + outdir.string() + "' >'" +
-                                log.string() + "' 2>&1";
+    const fs::path script = sourceDir.parent_path() / "build-freepwing-book.sh";
+    const std::string command = "sh '" + script.string() + "' '" + sourceDir.string() + "' '" + outdir.string() +
+                                "' >'" + log.string() + "' 2>&1";
     if (std::system(command.c_str()) == 0) return "";
     const std::vector<uint8_t> output = fs::exists(log) ? ReadBytes(log) : std::vector<uint8_t>{};
     return "FreePWING could not build the book from " + sourceDir.string() + ":\n" +

@@ -31,7 +31,7 @@ struct CommandRun {
 // Runs `command` through the shell, its stderr discarded.
 CommandRun RunCommand(const std::string& command);
 
-// Runs a FreePWING fixture's build-book.sh (in `sourceDir`) into `outdir`.
+// Builds the FreePWING book of the fixture folder `sourceDir` into `outdir`.
 // Empty on success, else what went wrong with the script's output. A machine
 // without FreePWING fails here on purpose: the bootstrap script installs it.
 std::string BuildFreePwingBook(const std::filesystem::path& sourceDir, const std::filesystem::path& outdir);
