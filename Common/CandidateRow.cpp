@@ -1,8 +1,8 @@
 #include "CandidateRow.h"
 
-#include <cstring>
-
 #include <QFontMetrics>
+
+#include "GlyphImage.h"
 
 namespace eb {
 namespace {
@@ -19,19 +19,6 @@ QFont CandidateFont(bool antialias) {
     font.setWeight(QFont::Normal);
     font.setStyleStrategy(antialias ? QFont::PreferAntialias : QFont::NoAntialias);
     return font;
-}
-
-// The glyph's rows as a bitmap whose clear bits are ink.
-QImage GlyphBitmap(const GaijiGlyph& glyph, const QColor& ink) {
-    QImage image(glyph.advance, glyph.height, QImage::Format_Mono);
-    if (image.isNull() || glyph.bytesPerRow * 8 < glyph.advance ||
-        glyph.rows.size() < size_t(glyph.bytesPerRow) * size_t(glyph.height))
-        return {};
-    for (int y = 0; y < glyph.height; ++y)
-        std::memcpy(image.scanLine(y), glyph.rows.data() + size_t(y) * glyph.bytesPerRow,
-                    std::min<size_t>(glyph.bytesPerRow, size_t(image.bytesPerLine())));
-    image.setColorTable({ink.rgb(), qRgba(0, 0, 0, 0)});
-    return image;
 }
 
 // Draws a run of text vertically centred from `pen`; returns the pen after it.
@@ -53,7 +40,7 @@ void DrawHeading(QPainter& painter, const QRect& box, const DisplayList& heading
         } else if (item.Type() == RecordType::GaijiChar) {
             const bool wide = item.FieldByte(8) != 1;
             const std::optional<GaijiGlyph> glyph = findGlyph ? findGlyph(item.Field16(6), wide) : std::nullopt;
-            const QImage bitmap = glyph ? GlyphBitmap(*glyph, painter.pen().color()) : QImage();
+            const QImage bitmap = glyph ? GlyphImage(*glyph, painter.pen().color().rgb(), qRgba(0, 0, 0, 0)) : QImage();
             if (!bitmap.isNull())
                 painter.drawImage(QPoint(pen, box.top()), bitmap, QRect(0, 0, std::min(bitmap.width(), kWidestGaiji),
                                                                           bitmap.height()));

@@ -1,10 +1,10 @@
 #include "EBDisplay.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include <QFontMetrics>
 
+#include "GlyphImage.h"
 #include "InlineImages.h"
 
 namespace eb {
@@ -33,19 +33,6 @@ int FitCount(const QFontMetrics& metrics, QStringView text, int width) {
     if (low > 0 && low < text.size() && text[low - 1].isHighSurrogate()) --low;
     return low;
 }
-
-
-
-QImage GlyphImage(const GaijiGlyph& glyph) {
-    QImage image(glyph.advance, glyph.height, QImage::Format_Mono);
-    if (image.isNull() || glyph.bytesPerRow * 8 < glyph.advance) return {};
-    for (int y = 0; y < glyph.height; ++y)
-        std::memcpy(image.scanLine(y), glyph.rows.data() + size_t(y) * glyph.bytesPerRow,
-                    std::min<size_t>(glyph.bytesPerRow, size_t(image.bytesPerLine())));
-    image.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
-    return image;
-}
-
 
 }  // namespace
 
@@ -254,7 +241,7 @@ private:
             Place(Piece::Kind::Gaiji, Metrics().maxWidth(), base_);
             return;
         }
-        PlaceImage(Piece::Kind::Gaiji, glyph->advance, glyph->height, Shared(GlyphImage(*glyph)), item.begin());
+        PlaceImage(Piece::Kind::Gaiji, glyph->advance, glyph->height, Shared(GlyphImage(*glyph, qRgb(0, 0, 0), qRgb(255, 255, 255))), item.begin());
     }
 
     void PlacePicture(const DisplayItem& item) {
