@@ -9,7 +9,7 @@ namespace eb {
 // word moves to the front, a new one goes in front and the oldest drops out.
 void SearchHistory::Record(const std::u16string& word) {
     const size_t hash = std::hash<std::u16string_view>{}(word);
-    for (size_t i = 0; i < words_.size(); ++i) {
+    for (size_t i = 0; i < hashes_.size(); ++i) {
         if (hashes_[i] != hash || words_[i] != word) continue;
         if (i == 0) return;
         words_.erase(words_.begin() + static_cast<std::ptrdiff_t>(i));
@@ -25,7 +25,7 @@ void SearchHistory::Record(const std::u16string& word) {
     }
     entry.assign(word);
     words_.push_front(std::move(entry));
-    hashes_.push_front(hash);
+    hashes_.insert(hashes_.begin(), hash);
 }
 
 }  // namespace eb

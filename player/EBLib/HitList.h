@@ -57,7 +57,7 @@ private:
     std::deque<std::u16string> words_;
     // The hash of each word, in the same order: the duplicate check of every
     // lookup compares numbers, and words only when their hashes agree.
-    std::deque<size_t> hashes_;
+    std::vector<size_t> hashes_;
 };
 
 }  // namespace eb
