@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <array>
 #include <cerrno>
 #include <iterator>
 
@@ -277,6 +278,32 @@ std::string ToUtf16le(std::u16string_view text) {
     return bytes;
 }
 
+constexpr uint16_t JisOfSjis(uint16_t sjis) {
+    const uint8_t lead = sjis >> 8;
+    const uint8_t trail = sjis & 0xFF;
+    if (!IsLeadByte(lead) || !IsTrailByte(trail)) return 0;
+    const unsigned k = lead <= 0x9F ? lead - 0x81u : lead - 0xC1u;
+    unsigned row = 0;
+    unsigned cell = 0;
+    if (trail >= 0x9F) {
+        row = 2 * k + 0x22;
+        cell = trail - 0x7Eu;
+    } else {
+        row = 2 * k + 0x21;
+        cell = trail < 0x7F ? trail - 0x1Fu : trail - 0x20u;
+    }
+    if (!IsJisByte(row) || !IsJisByte(cell)) return 0;
+    return static_cast<uint16_t>(row << 8 | cell);
+}
+
+// The JIS pairs of the printable ASCII bytes in their full-width forms, for
+// search words typed in ASCII.
+constexpr auto kAsciiJisTable = [] {
+    std::array<uint16_t, std::size(HalfToFullTable)> table{};
+    for (size_t i = 0; i < table.size(); ++i) table[i] = JisOfSjis(HalfToFullTable[i]);
+    return table;
+}();
+
 void AppendPair(std::string& out, uint16_t code) {
     out += static_cast<char>(code >> 8);
     out += static_cast<char>(code & 0xFF);
@@ -299,23 +326,7 @@ uint16_t JisToSjis(uint16_t jis) {
     return static_cast<uint16_t>(lead << 8 | trail);
 }
 
-uint16_t SjisToJis(uint16_t sjis) {
-    const uint8_t lead = sjis >> 8;
-    const uint8_t trail = sjis & 0xFF;
-    if (!IsLeadByte(lead) || !IsTrailByte(trail)) return 0;
-    const unsigned k = lead <= 0x9F ? lead - 0x81u : lead - 0xC1u;
-    unsigned row;
-    unsigned cell;
-    if (trail >= 0x9F) {
-        row = 2 * k + 0x22;
-        cell = trail - 0x7Eu;
-    } else {
-        row = 2 * k + 0x21;
-        cell = trail < 0x7F ? trail - 0x1Fu : trail - 0x20u;
-    }
-    if (!IsJisByte(row) || !IsJisByte(cell)) return 0;
-    return static_cast<uint16_t>(row << 8 | cell);
-}
+uint16_t SjisToJis(uint16_t sjis) { return JisOfSjis(sjis); }
 
 uint16_t HalfToFull(uint8_t byte) {
     if (byte >= 0x20 && byte <= 0x7E) return HalfToFullTable[byte - 0x20];
@@ -354,7 +365,7 @@ uint16_t FixedJisCode(char16_t c) {
     constexpr uint16_t kKatakanaSmallA = 0x2521;
     constexpr uint16_t kAlphanumericRow = 0x2300;  // the cells are the ASCII codes
     constexpr char16_t kFullWidthOffset = 0xFEE0;  // U+FF01-FF5E are ASCII 0x21-0x7E widened
-    if (c >= 0x20 && c <= 0x7E) return SjisToJis(HalfToFull(static_cast<uint8_t>(c)));
+    if (c >= 0x20 && c <= 0x7E) return kAsciiJisTable[c - 0x20];
     if (c >= u'ぁ' && c <= u'ん') return static_cast<uint16_t>(kHiraganaSmallA + (c - u'ぁ'));
     if (c >= u'ァ' && c <= u'ヶ') return static_cast<uint16_t>(kKatakanaSmallA + (c - u'ァ'));
     if (c == u'ー') return 0x213C;

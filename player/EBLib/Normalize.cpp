@@ -278,11 +278,6 @@ void PutCode(std::string& key, size_t at, uint16_t code) {
     key[at + 1] = static_cast<char>(CellOf(code));
 }
 
-void AppendCode(std::string& key, uint16_t code) {
-    key += static_cast<char>(RowOf(code));
-    key += static_cast<char>(CellOf(code));
-}
-
 // Keys are mapped, filtered and tested pair by pair in place: every lookup
 // prepares its key through several of these, in a buffer the searcher keeps.
 template <typename Map>
@@ -386,44 +381,46 @@ constexpr uint16_t UppercaseCode(uint16_t code) {
     return RowOf(code) == kAlphanumericRow && cell >= 0x61 && cell <= 0x7A ? static_cast<uint16_t>(code - 0x20) : code;
 }
 
-// Appends the normalised form of one character, taking the characters in the
-// order the long vowel mark looks back along. `vowel` is that of the
-// character just passed; 0 when that was no kana.
-void AppendNormalisedKana(uint16_t code, uint16_t& vowel, std::string& out) {
-    if (code == kLongVowelMark) {
-        if (vowel != 0) AppendCode(out, vowel);
-    } else if (IsKanaCode(code)) {
+// The normalised form of one character, or 0 when it is dropped, taking the
+// characters in the order the long vowel mark looks back along. `vowel` is
+// that of the character just passed; 0 when that was no kana.
+uint16_t NormalisedKana(uint16_t code, uint16_t& vowel) {
+    if (code == kLongVowelMark) return vowel;
+    if (IsKanaCode(code)) {
         const uint16_t plain = PlainHiragana(code);
-        AppendCode(out, plain);
         vowel = VowelOf(plain);
-    } else {
-        if (RowOf(code) == kAlphanumericRow) AppendCode(out, UppercaseCode(code));
-        vowel = 0;
+        return plain;
     }
+    vowel = 0;
+    return RowOf(code) == kAlphanumericRow ? UppercaseCode(code) : 0;
 }
 
 // Words typed in ASCII or kana need no converter: each character has its one
 // pair. False when some character needs the converter.
-bool AppendFixedPairs(std::u16string_view word, std::string& key) {
+bool FixedPairs(std::u16string_view word, std::string& key) {
+    key.resize(2 * word.size());
+    size_t at = 0;
     for (char16_t c : word) {
         if (c < 0x20) continue;  // control characters have no pair
         const uint16_t code = FixedJisCode(c);
         if (code == 0) return false;
-        AppendCode(key, code);
+        PutCode(key, at, code);
+        at += 2;
     }
+    key.resize(at);
     return true;
 }
 
 // The converter's way: code page 932, then JIS pairs.
-bool AppendConvertedPairs(std::u16string_view word, SjisEncoder& encoder, std::string& key) {
+bool ConvertedPairs(std::u16string_view word, SjisEncoder& encoder, std::string& key) {
     std::u16string printable(word);
     std::erase_if(printable, [](char16_t c) { return c < 0x20; });
     bool lossy = false;
     const std::string sjis = encoder.Encode(printable, &lossy);
     if (lossy) return false;
-    const std::optional<std::string> jis = SjisStringToJis(sjis);
+    std::optional<std::string> jis = SjisStringToJis(sjis);
     if (!jis) return false;
-    key += *jis;
+    key = std::move(*jis);
     return true;
 }
 
@@ -470,11 +467,7 @@ std::optional<std::string> ToJisKey(std::u16string_view word, SjisEncoder& encod
 }
 
 bool ToJisKey(std::u16string_view word, SjisEncoder& encoder, std::string& key) {
-    key.clear();
-    if (!AppendFixedPairs(word, key)) {
-        key.clear();
-        if (!AppendConvertedPairs(word, encoder, key)) return false;
-    }
+    if (!FixedPairs(word, key) && !ConvertedPairs(word, encoder, key)) return false;
     JoinSoundMarks(key);
     return true;
 }
@@ -525,14 +518,19 @@ void KatakanaToHiraganaInPlace(std::string& key) {
 }
 
 void NormaliseKanaInto(std::string_view key, bool suffixSearch, std::string& normalised) {
-    normalised.clear();
-    uint16_t vowel = 0;
     const size_t pairs = key.size() / 2;
+    normalised.resize(2 * pairs);  // no character becomes more than one
+    size_t kept = 0;
+    uint16_t vowel = 0;
     // Looking forward is looking back along the reversed key.
     for (size_t n = 0; n < pairs; ++n) {
         const size_t pair = suffixSearch ? pairs - 1 - n : n;
-        AppendNormalisedKana(CodeAt(key, 2 * pair), vowel, normalised);
+        const uint16_t code = NormalisedKana(CodeAt(key, 2 * pair), vowel);
+        if (code == 0) continue;
+        PutCode(normalised, kept, code);
+        kept += 2;
     }
+    normalised.resize(kept);
     if (suffixSearch) ReversePairs(normalised);
 }
 
@@ -583,8 +581,8 @@ void ParseKeywordList(std::u16string_view text, KeywordList& keywords) {
             term = text.substr(position + 1, close - position - 1);
             position = std::min(close + 1, text.size());
         } else {
-            const auto end = std::find_if(text.begin() + static_cast<std::ptrdiff_t>(position), text.end(), IsKeywordSeparator);
-            const size_t close = static_cast<size_t>(end - text.begin());
+            size_t close = position;
+            while (close < text.size() && !IsKeywordSeparator(text[close])) ++close;
             term = text.substr(position, close - position);
             position = close;
         }
