@@ -1,6 +1,7 @@
 #include "Search.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <climits>
@@ -86,8 +87,31 @@ std::vector<std::u16string> QuotedPhrases(std::u16string_view word) {
     return phrases;
 }
 
-int CompareBytes(std::string_view a, std::string_view b, size_t length) {
-    return length == 0 ? 0 : std::memcmp(a.data(), b.data(), length);
+// Eight bytes as one number that orders as the bytes do.
+uint64_t OrderedWord(const char* bytes) {
+    uint64_t word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    return word;
+}
+
+// The order of the first `length` bytes of two keys; only the sign counts.
+// Every entry of a page is compared, and keys are short and share their
+// beginnings with their neighbours: eight bytes a step, inline, cost less
+// than a call to memcmp an entry.
+[[gnu::always_inline]] inline int CompareBytes(std::string_view a, std::string_view b, size_t length) {
+    size_t at = 0;
+    for (; at + 8 <= length; at += 8) {
+        const uint64_t x = OrderedWord(a.data() + at);
+        const uint64_t y = OrderedWord(b.data() + at);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    for (; at < length; ++at) {
+        const auto x = static_cast<uint8_t>(a[at]);
+        const auto y = static_cast<uint8_t>(b[at]);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return 0;
 }
 
 std::string_view TrimPadding(std::string_view key, bool latin) {
