@@ -30,6 +30,7 @@ constexpr CaseRange kCaseRanges[] = {
 };
 
 constexpr char16_t ToUpper(char16_t c) {
+    if (c < 0x80) return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 0x20) : c;  // most words, quickly
     for (const CaseRange& range : kCaseRanges) {
         const char16_t upper = static_cast<char16_t>(c - range.offset);
         if (c >= range.first + range.offset && c <= range.last + range.offset && upper != range.hole) return upper;
