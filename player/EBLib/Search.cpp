@@ -101,10 +101,16 @@ uint64_t OrderedWord(const char* bytes) {
 // than a call to memcmp an entry.
 [[gnu::always_inline]] inline int CompareBytes(std::string_view a, std::string_view b, size_t length) {
     size_t at = 0;
-    for (; at + 8 <= length; at += 8) {
-        const uint64_t x = OrderedWord(a.data() + at);
-        const uint64_t y = OrderedWord(b.data() + at);
-        if (x != y) return x < y ? -1 : 1;
+    if (length >= 8) {
+        for (;; at += 8) {
+            // The last step ends at `length`, going back over bytes the step
+            // before found equal.
+            const size_t from = std::min(at, length - 8);
+            const uint64_t x = OrderedWord(a.data() + from);
+            const uint64_t y = OrderedWord(b.data() + from);
+            if (x != y) return x < y ? -1 : 1;
+            if (from + 8 == length) return 0;
+        }
     }
     for (; at < length; ++at) {
         const auto x = static_cast<uint8_t>(a[at]);
