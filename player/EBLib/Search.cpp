@@ -578,7 +578,12 @@ Status Searcher::AddHit(int subbook, uint32_t headingPosition, uint32_t textPosi
     // One entry is listed once, whichever index or keyword group led to it.
     if (std::ranges::any_of(list, sameEntry)) return Status::DuplicateHit;
     if (!filterKey_.empty() && !HeadingContainsFilter(headingPosition)) return Status::NothingFound;
-    list.push_back({subbook, textPosition, headingPosition, 0, nullptr});
+    // Filled in place: a temporary Hit, copied in, cost a stalled load of
+    // its halves on every hit.
+    Hit& hit = list.emplace_back();
+    hit.subbook = subbook;
+    hit.textPosition = textPosition;
+    hit.headingPosition = headingPosition;
     return Status::Ok;
 }
 
