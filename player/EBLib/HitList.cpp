@@ -1,5 +1,6 @@
 #include "HitList.h"
 
+#include <algorithm>
 #include <functional>
 #include <string_view>
 
@@ -9,11 +10,13 @@ namespace eb {
 // word moves to the front, a new one goes in front and the oldest drops out.
 void SearchHistory::Record(const std::u16string& word) {
     const size_t hash = std::hash<std::u16string_view>{}(word);
-    for (size_t i = 0; i < hashes_.size(); ++i) {
-        if (hashes_[i] != hash || words_[i] != word) continue;
-        if (i == 0) return;
-        words_.erase(words_.begin() + static_cast<std::ptrdiff_t>(i));
-        hashes_.erase(hashes_.begin() + static_cast<std::ptrdiff_t>(i));
+    auto same = std::ranges::find(hashes_, hash);
+    for (; same != hashes_.end(); same = std::find(same + 1, hashes_.end(), hash)) {
+        const std::ptrdiff_t at = same - hashes_.begin();
+        if (words_[static_cast<size_t>(at)] != word) continue;
+        if (at == 0) return;
+        words_.erase(words_.begin() + at);
+        hashes_.erase(same);
         break;
     }
     // The oldest word's storage takes the new word, when the list is full.
