@@ -468,7 +468,9 @@ std::optional<std::string> ToJisKey(std::u16string_view word, SjisEncoder& encod
 }
 
 bool ToJisKey(std::u16string_view word, SjisEncoder& encoder, std::string& key) {
-    if (!FixedPairs(word, key) && !ConvertedPairs(word, encoder, key)) return false;
+    // No character with a fixed pair is a sound mark: such a key has none to join.
+    if (FixedPairs(word, key)) return true;
+    if (!ConvertedPairs(word, encoder, key)) return false;
     JoinSoundMarks(key);
     return true;
 }

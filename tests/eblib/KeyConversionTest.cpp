@@ -47,6 +47,10 @@ TEST(FixedJisCode, EveryCharacterWithAFixedCodeHasTheConvertersPair) {
         const uint16_t code = eb::FixedJisCode(c);
         if (code == 0) continue;
         ++fixed;
+        // A sound mark joins the kana before it, which a word of fixed
+        // pairs is not put through.
+        EXPECT_NE(code, 0x212B) << Hex(std::u16string(1, c));
+        EXPECT_NE(code, 0x212C) << Hex(std::u16string(1, c));
         const std::string pair{static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
         EXPECT_EQ(ConverterKey(std::u16string(1, c)), pair) << Hex(std::u16string(1, c));
     }
