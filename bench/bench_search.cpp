@@ -138,6 +138,16 @@ void BM_PrefixLookup(benchmark::State& state) { Lookup(state, eb::kMethodPrefix)
 void BM_ExactPagesOnly(benchmark::State& state) { ReadPagesOnly(state, eb::kMethodExact); }
 void BM_PrefixPagesOnly(benchmark::State& state) { ReadPagesOnly(state, eb::kMethodPrefix); }
 
+// A short prefix that 10,000 headwords share: the duplicate check of every
+// hit against the list so far.
+void BM_PrefixTenThousandHits(benchmark::State& state) {
+    BigBook& big = Shared();
+    eb::Book book(big.context);
+    eb::Searcher searcher(book, {.englishEndingCorrection = false});
+    for (auto _ : state) benchmark::DoNotOptimize(searcher.Search(0, u"word01", eb::kMethodPrefix));
+    state.counters["hits"] = static_cast<double>(big.context.hits.Count());
+}
+
 void BM_FullText(benchmark::State& state) {
     BigBook& big = Shared();
     eb::Book book(big.context);
@@ -169,6 +179,7 @@ BENCHMARK(BM_ExactLookup);
 BENCHMARK(BM_PrefixLookup);
 BENCHMARK(BM_ExactPagesOnly);
 BENCHMARK(BM_PrefixPagesOnly);
+BENCHMARK(BM_PrefixTenThousandHits)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullText)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_GrepFixed)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK_MAIN();

@@ -567,17 +567,16 @@ Status Searcher::AddHit(int subbook, uint32_t headingPosition, uint32_t textPosi
         listFull_ = true;
         return Status::HitListFull;
     }
-    const auto sameEntry = [&](const Hit& hit) { return hit.subbook == subbook && hit.textPosition == textPosition; };
+    const std::optional<size_t> listed = ListedAt(subbook, textPosition);
     const bool keyword = method_ == kMethodBodyKeyword || method_ == kMethodHeadingKeyword;
     if (keyword && keywordNumber_ > 0) {
-        const auto begin = list.begin() + static_cast<std::ptrdiff_t>(subbookFirstHit_);
-        const auto found = std::find_if(begin, list.end(), sameEntry);
-        if (found != list.end()) found->marks |= kMarkedByKeyword;
+        if (listed && *listed >= subbookFirstHit_) list[*listed].marks |= kMarkedByKeyword;
         return Status::Ok;
     }
     // One entry is listed once, whichever index or keyword group led to it.
-    if (std::ranges::any_of(list, sameEntry)) return Status::DuplicateHit;
+    if (listed) return Status::DuplicateHit;
     if (!filterKey_.empty() && !HeadingContainsFilter(headingPosition)) return Status::NothingFound;
+    listed_.emplace(HitKey(subbook, textPosition), list.size());
     // Filled in place: a temporary Hit, copied in, cost a stalled load of
     // its halves on every hit.
     Hit& hit = list.emplace_back();
@@ -585,6 +584,21 @@ Status Searcher::AddHit(int subbook, uint32_t headingPosition, uint32_t textPosi
     hit.textPosition = textPosition;
     hit.headingPosition = headingPosition;
     return Status::Ok;
+}
+
+// Where the entry stands in the hit list, if it is there. The positions are
+// kept in a table, so that the ten-thousandth hit of a short prefix is
+// checked as fast as the first; the table is made again whenever the list
+// changed size behind it (cleared, or filtered by keyword and phrase).
+std::optional<size_t> Searcher::ListedAt(int subbook, uint32_t textPosition) {
+    const std::vector<Hit>& list = hits().hits();
+    if (listed_.size() != list.size()) {
+        listed_.clear();
+        for (size_t i = 0; i < list.size(); ++i) listed_.emplace(HitKey(list[i].subbook, list[i].textPosition), i);
+    }
+    const auto found = listed_.find(HitKey(subbook, textPosition));
+    if (found == listed_.end()) return std::nullopt;
+    return found->second;
 }
 
 bool Searcher::HeadingContainsFilter(uint32_t headingPosition) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "Book.h"
@@ -117,6 +118,10 @@ private:
     bool FirstVisit(uint32_t block);
     bool ReadLeaf(const uint8_t* page, const Key& key, OpenGroup& group, bool& stop, Status& added);
     bool HeadingContainsFilter(uint32_t headingPosition);
+    static uint64_t HitKey(int subbook, uint32_t textPosition) {
+        return uint64_t{static_cast<uint32_t>(subbook)} << 32 | textPosition;
+    }
+    std::optional<size_t> ListedAt(int subbook, uint32_t textPosition);
     bool Cancelled() { return progress_ && progress_->Cancelled(); }
     void ShowProgress(std::string_view format, std::string_view argument);
 
@@ -144,6 +149,7 @@ private:
     size_t subbookFirstHit_ = 0;   // where this subbook's hits begin
     std::string filterKey_;        // headings must hold this (JIS key); empty: no filter
     bool listFull_ = false;
+    std::unordered_map<uint64_t, size_t> listed_;  // hit-list position by HitKey
 };
 
 }  // namespace eb
