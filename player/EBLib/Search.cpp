@@ -576,7 +576,7 @@ Status Searcher::AddHit(int subbook, uint32_t headingPosition, uint32_t textPosi
     // One entry is listed once, whichever index or keyword group led to it.
     if (listed) return Status::DuplicateHit;
     if (!filterKey_.empty() && !HeadingContainsFilter(headingPosition)) return Status::NothingFound;
-    listed_.emplace(HitKey(subbook, textPosition), list.size());
+    if (!listed_.empty()) listed_.emplace(HitKey(subbook, textPosition), list.size());
     // Filled in place: a temporary Hit, copied in, cost a stalled load of
     // its halves on every hit.
     Hit& hit = list.emplace_back();
@@ -586,12 +586,19 @@ Status Searcher::AddHit(int subbook, uint32_t headingPosition, uint32_t textPosi
     return Status::Ok;
 }
 
-// Where the entry stands in the hit list, if it is there. The positions are
-// kept in a table, so that the ten-thousandth hit of a short prefix is
-// checked as fast as the first; the table is made again whenever the list
-// changed size behind it (cleared, or filtered by keyword and phrase).
+// Where the entry stands in the hit list, if it is there. A short list is
+// looked through; a long one keeps its positions in a table, so that the
+// ten-thousandth hit of a short prefix is checked as fast as the first. The
+// table is made again whenever the list changed size behind it (cleared, or
+// filtered by keyword and phrase).
 std::optional<size_t> Searcher::ListedAt(int subbook, uint32_t textPosition) {
     const std::vector<Hit>& list = hits().hits();
+    if (list.size() < kListedTableFrom) {
+        if (!listed_.empty()) listed_.clear();
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i].subbook == subbook && list[i].textPosition == textPosition) return i;
+        return std::nullopt;
+    }
     if (listed_.size() != list.size()) {
         listed_.clear();
         for (size_t i = 0; i < list.size(); ++i) listed_.emplace(HitKey(list[i].subbook, list[i].textPosition), i);

@@ -149,7 +149,9 @@ private:
     size_t subbookFirstHit_ = 0;   // where this subbook's hits begin
     std::string filterKey_;        // headings must hold this (JIS key); empty: no filter
     bool listFull_ = false;
-    std::unordered_map<uint64_t, size_t> listed_;  // hit-list position by HitKey
+    // Hit-list positions by HitKey, once the list has kListedTableFrom hits.
+    static constexpr size_t kListedTableFrom = 64;
+    std::unordered_map<uint64_t, size_t> listed_;
 };
 
 }  // namespace eb

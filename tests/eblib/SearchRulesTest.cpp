@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <deque>
 #include <iterator>
 #include <string>
@@ -109,6 +110,45 @@ TEST_F(SearchRules, OneEntryThroughTwoKeysIsListedOnce) {
     EXPECT_EQ(Headings(), (std::vector<std::pair<int, std::string>>{{0, "日本"}, {0, "日本語"}}));
     EXPECT_EQ(searcher.AddHit(0, context.hits.Get(0).headingPosition, context.hits.Get(0).textPosition),
               eb::Status::DuplicateHit);
+}
+
+// Long hit lists keep their positions in a table: the same rules must hold
+// there, through a prefix search, a keyword intersection and a late AddHit.
+TEST_F(SearchRules, LongHitListsKeepEveryRule) {
+    std::vector<SearchableEntry> entries;
+    for (int i = 0; i < 150; ++i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "x%03d", i);
+        const std::string word = name;
+        std::vector<std::string> keywords{"common"};
+        if (i % 3 != 0) keywords.push_back("some");
+        if (i % 2 == 0) keywords.push_back("ab");
+        entries.push_back({{word, word, "本文"}, {word, word + "y"}, keywords});
+    }
+    ebmake::BookSpec plan;
+    ebmake::SubbookSpec subbook;
+    subbook.title = "長い";
+    subbook.directory = "LONG";
+    uint32_t next = 0;
+    ebmake::AddSearchableEntries(subbook, entries, {}, next);
+    plan.subbooks.push_back(subbook);
+    ebmake::WriteBook(dir / "a", plan);
+    Scan();
+    eb::Searcher searcher(book);
+
+    EXPECT_EQ(Run(searcher, "x", eb::kMethodPrefix), eb::Status::Ok);
+    ASSERT_EQ(context.hits.Count(), 150u);  // each entry once, though two keys lead to it
+    EXPECT_EQ(Headings().back(), (std::pair<int, std::string>{0, "Ｘ１４９"}));
+    const eb::Hit& late = context.hits.Get(120);
+    EXPECT_EQ(searcher.AddHit(0, late.headingPosition, late.textPosition), eb::Status::DuplicateHit);
+
+    // Longest term first: 150 hits, 100 kept by the second term, and the
+    // third marks among those 100 at their new places: 50 (even, not x3).
+    EXPECT_EQ(Run(searcher, "ab some common", eb::kMethodBodyKeyword), eb::Status::Ok);
+    EXPECT_EQ(context.hits.Count(), 50u);
+    EXPECT_EQ(Headings().back(), (std::pair<int, std::string>{0, "Ｘ１４８"}));
+    EXPECT_EQ(Run(searcher, "common", eb::kMethodBodyKeyword), eb::Status::Ok);
+    EXPECT_EQ(context.hits.Count(), 150u);
 }
 
 TEST_F(SearchRules, PrefixOfTheLastKeyOfEachLeafGoesOnToTheNext) {
