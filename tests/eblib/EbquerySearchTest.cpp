@@ -58,16 +58,16 @@ protected:
         for (int subbook = 0; subbook < 2; ++subbook) {
             ebmake::BookSpec plan;
             plan.kind = subbook == 0 ? ebmake::BookKind::EB : ebmake::BookKind::EPWING;
-            ebmake::SubbookSpec spec;
-            spec.title = subbook == 0 ? "甲" : "乙";
-            spec.directory = "DICT";
+            ebmake::SubbookSpec subbookPlan;
+            subbookPlan.title = subbook == 0 ? "甲" : "乙";
+            subbookPlan.directory = "DICT";
             uint32_t next = 0;
-            const ebmake::TextArea area = ebmake::AddSearchableEntries(spec, Entries(), {.leafEntryLimit = 2}, next);
+            const ebmake::TextArea area = ebmake::AddSearchableEntries(subbookPlan, Entries(), {.leafEntryLimit = 2}, next);
             if (subbook == 1) {
-                ebmake::AddMenuIndex(spec, 0x20, ebmake::EncodeText("メニュー{code 03}"), next);
-                ebmake::AddMenuIndex(spec, 0x10, ebmake::EncodeText("{code 02}画像メニュー{code 03}"), next);
+                ebmake::AddMenuIndex(subbookPlan, 0x20, ebmake::EncodeText("メニュー{code 03}"), next);
+                ebmake::AddMenuIndex(subbookPlan, 0x10, ebmake::EncodeText("{code 02}画像メニュー{code 03}"), next);
             }
-            plan.subbooks.push_back(spec);
+            plan.subbooks.push_back(subbookPlan);
             ebmake::WriteBook(dir / std::to_string(subbook), plan);
             Remember(subbook, area);
         }
