@@ -79,13 +79,7 @@ private:
         std::string pattern = (fs::temp_directory_path() / "bench_decoder-XXXXXX").string();
         if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
         directory_ = pattern;
-        ebmake::BookSpec plan;
-        ebmake::SubbookSpec subbook;
-        subbook.title = "bench";
-        subbook.directory = "BENCH";
-        ebmake::AddTextArea(subbook, area_);
-        plan.subbooks.push_back(subbook);
-        ebmake::WriteBook(directory_, plan);
+        ebmake::WriteTextBook(directory_, "bench", "BENCH", area_);
     }
     ~SampleBook() {
         std::error_code ec;

@@ -21,6 +21,7 @@
 #include "EntryText.h"
 #include "Indexes.h"
 #include "Search.h"
+#include "TestSupport.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -163,13 +164,9 @@ void BM_GrepFixed(benchmark::State& state) {
     BigBook& big = Shared();
     const std::string command = "LC_ALL=C grep -c -F -f '" + big.patternFile.string() + "' '" +
                                 big.areaFile.string() + "'";
-    long count = -1;
-    for (auto _ : state) {
-        FILE* output = popen(command.c_str(), "r");
-        if (!output || std::fscanf(output, "%ld", &count) != 1) count = -1;
-        if (output) pclose(output);
-    }
-    state.counters["lines"] = static_cast<double>(count);
+    ebtest::CommandRun run{-1, ""};
+    for (auto _ : state) run = ebtest::RunCommand(command);
+    state.counters["lines"] = run.exitStatus == 0 ? std::stod(run.output) : -1;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * big.area.bytes.size()));
 }
 

@@ -1,8 +1,6 @@
 // ebquery render --continuous: which entries one picture holds.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <string>
 
 #include "BookBuilder.h"
@@ -13,28 +11,14 @@ namespace {
 
 // What copying the whole rendering gives, or "exit N" when ebquery failed.
 std::string CopiedText(const std::string& arguments) {
-    const std::string command = std::string(EB_EBQUERY_PATH) + " render " + arguments + " --select-all --copy 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return "popen failed";
-    std::string output;
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-    const int status = pclose(pipe);
-    const int exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return exitStatus == 0 ? output : "exit " + std::to_string(exitStatus);
+    const ebtest::CommandRun run =
+        ebtest::RunCommand(std::string(EB_EBQUERY_PATH) + " render " + arguments + " --select-all --copy");
+    return run.exitStatus == 0 ? run.output : "exit " + std::to_string(run.exitStatus);
 }
 
 class EbqueryRender : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ebmake::BookSpec plan;
-        ebmake::SubbookSpec subbook;
-        subbook.title = "国語";
-        subbook.directory = "KOKUGO";
-        ebmake::AddTextArea(subbook, area);
-        plan.subbooks.push_back(subbook);
-        ebmake::WriteBook(dir.path(), plan);
-    }
+    void SetUp() override { ebmake::WriteTextBook(dir.path(), "国語", "KOKUGO", area); }
 
     std::string At(const std::string& name) const {
         return dir.path().string() + " --book 0 --position " + std::to_string(area.Position(name));

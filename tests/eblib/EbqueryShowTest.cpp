@@ -18,15 +18,7 @@ QueryRun Ebquery(const std::string& arguments) {
 
 class EbqueryEntries : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ebmake::BookSpec plan;
-        ebmake::SubbookSpec subbook;
-        subbook.title = "国語";
-        subbook.directory = "KOKUGO";
-        ebmake::AddTextArea(subbook, area);
-        plan.subbooks.push_back(subbook);
-        ebmake::WriteBook(dir.path(), plan);
-    }
+    void SetUp() override { ebmake::WriteTextBook(dir.path(), "国語", "KOKUGO", area); }
 
     std::string Show(uint32_t position, const std::string& more = "") {
         return Ebquery("show " + dir.path().string() + " --book 0 --position " + std::to_string(position) + more).output;

@@ -322,6 +322,17 @@ void AddTextArea(SubbookSpec& subbook, const TextArea& area) {
     subbook.indexes.push_back({0x00, area.startBlock, area.blockCount});
 }
 
+BuiltBook WriteTextBook(const std::filesystem::path& directory, const std::string& title,
+                        const std::string& subbookDirectory, const TextArea& area) {
+    SubbookSpec subbook;
+    subbook.title = title;
+    subbook.directory = subbookDirectory;
+    AddTextArea(subbook, area);
+    BookSpec plan;
+    plan.subbooks.push_back(subbook);
+    return WriteBook(directory, plan);
+}
+
 std::vector<uint8_t> ColorChartBytes(const std::vector<std::string>& names) {
     std::vector<uint8_t> bytes;
     for (const std::string& name : names) {

@@ -72,6 +72,10 @@ TextArea LayOutTextArea(const std::vector<EntrySource>& entries, uint32_t startB
 // Puts the area into the subbook, with its index entry (kind 0x00).
 void AddTextArea(SubbookSpec& subbook, const TextArea& area);
 
+// Writes into `directory` an EPWING book of one subbook that holds just `area`.
+BuiltBook WriteTextBook(const std::filesystem::path& directory, const std::string& title,
+                        const std::string& subbookDirectory, const TextArea& area);
+
 // A colour-chart table: records of 16 bytes, numbered from 1, each holding a
 // Munsell name in EBCDIC.
 std::vector<uint8_t> ColorChartBytes(const std::vector<std::string>& names);
