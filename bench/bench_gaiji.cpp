@@ -24,7 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kGlyphsPerFont = 2000;
-constexpr size_t kHeaderBlock = 2048;
 
 // Glyphs of varied shapes: ink over a random span of columns and rows, so
 // that trimming shifts by different amounts and some rows are empty.
@@ -47,18 +46,6 @@ ebmake::GaijiFontSpec VariedFont(int width, uint16_t firstCode, uint32_t seed) {
     return font;
 }
 
-eb::GaijiFont InMemory(const ebmake::GaijiFontSpec& plan) {
-    const std::vector<uint8_t> bytes = ebmake::GaijiFontBytes(plan);
-    eb::GaijiFont font;
-    font.width = bytes[8];
-    font.height = bytes[9];
-    font.firstCode = uint16_t(bytes[10] << 8 | bytes[11]);
-    font.count = uint16_t(bytes[12] << 8 | bytes[13]);
-    const size_t size = size_t(font.count) * 16 * (font.width / 8u);
-    font.bitmaps.assign(bytes.begin() + kHeaderBlock, bytes.begin() + long(kHeaderBlock + size));
-    return font;
-}
-
 // The fonts and an EPWING book naming them, made once per process; the book
 // is removed at its end.
 class Fonts {
@@ -75,7 +62,7 @@ public:
 
 private:
     Fonts() : narrow_(VariedFont(8, 0xA121, 1)), wide_(VariedFont(16, 0xB021, 2)) {
-        inMemory_ = {InMemory(narrow_), InMemory(wide_)};
+        inMemory_ = {ebmake::ReadFontBytes(narrow_), ebmake::ReadFontBytes(wide_)};
         std::string pattern = (fs::temp_directory_path() / "bench_gaiji-XXXXXX").string();
         if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
         directory_ = pattern;

@@ -30,16 +30,7 @@ std::vector<std::string> Art(const eb::GaijiGlyph& glyph, int columns) {
     return rows;
 }
 
-eb::GaijiFont Font(const GaijiFontSpec& plan) {
-    const std::vector<uint8_t> bytes = ebmake::GaijiFontBytes(plan);
-    eb::GaijiFont font;
-    font.width = bytes[8];
-    font.height = bytes[9];
-    font.firstCode = uint16_t(bytes[10] << 8 | bytes[11]);
-    font.count = uint16_t(bytes[12] << 8 | bytes[13]);
-    font.bitmaps.assign(bytes.begin() + 2048, bytes.begin() + 2048 + font.count * 16 * (font.width / 8));
-    return font;
-}
+eb::GaijiFont Font(const GaijiFontSpec& plan) { return ebmake::ReadFontBytes(plan); }
 
 eb::GaijiGlyph Glyph(const std::vector<uint8_t>& block, uint16_t code, bool wide) {
     auto glyph = eb::FindGlyph(block, code, wide, false);

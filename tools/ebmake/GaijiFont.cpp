@@ -39,4 +39,16 @@ std::vector<uint8_t> GaijiFontBytes(const GaijiFontSpec& font) {
     return bytes;
 }
 
+eb::GaijiFont ReadFontBytes(const GaijiFontSpec& plan) {
+    const std::vector<uint8_t> bytes = GaijiFontBytes(plan);
+    eb::GaijiFont font;
+    font.width = bytes[8];
+    font.height = bytes[9];
+    font.firstCode = uint16_t(bytes[10] << 8 | bytes[11]);
+    font.count = uint16_t(bytes[12] << 8 | bytes[13]);
+    const size_t size = size_t(font.count) * 16 * (font.width / 8u);
+    font.bitmaps.assign(bytes.begin() + kBlock, bytes.begin() + long(kBlock + size));
+    return font;
+}
+
 }  // namespace ebmake

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "Gaiji.h"
+
 namespace ebmake {
 
 // A font of external characters drawn as text art: each glyph is a list of
@@ -19,5 +21,9 @@ struct GaijiFontSpec {
 // height, first code, count), then the bitmaps from the next block on, row
 // after row, most significant bit leftmost. Padded to whole blocks.
 std::vector<uint8_t> GaijiFontBytes(const GaijiFontSpec& font);
+
+// The font as the book library holds it once read from those bytes, for
+// tests and benchmarks that build glyph blocks without a book on disk.
+eb::GaijiFont ReadFontBytes(const GaijiFontSpec& font);
 
 }  // namespace ebmake
