@@ -136,17 +136,28 @@ TEST_F(SearchRules, LongHitListsKeepEveryRule) {
     Scan();
     eb::Searcher searcher(book);
 
+    // Headings show the letters and digits full-width.
+    const auto shown = [](int i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "X%03d", i);
+        std::u16string wide;
+        for (const char c : std::string(name)) wide += static_cast<char16_t>(0xFF00 + (c - 0x20));
+        return std::pair<int, std::string>{0, eb::Utf16ToUtf8(wide)};
+    };
+
     EXPECT_EQ(Run(searcher, "x", eb::kMethodPrefix), eb::Status::Ok);
     ASSERT_EQ(context.hits.Count(), 150u);  // each entry once, though two keys lead to it
-    EXPECT_EQ(Headings().back(), (std::pair<int, std::string>{0, "Ｘ１４９"}));
+    EXPECT_EQ(Headings().back(), shown(149));
     const eb::Hit& late = context.hits.Get(120);
     EXPECT_EQ(searcher.AddHit(0, late.headingPosition, late.textPosition), eb::Status::DuplicateHit);
 
     // Longest term first: 150 hits, 100 kept by the second term, and the
-    // third marks among those 100 at their new places: 50 (even, not x3).
+    // third marks among those 100 at their new places (even, not x3).
     EXPECT_EQ(Run(searcher, "ab some common", eb::kMethodBodyKeyword), eb::Status::Ok);
-    EXPECT_EQ(context.hits.Count(), 50u);
-    EXPECT_EQ(Headings().back(), (std::pair<int, std::string>{0, "Ｘ１４８"}));
+    std::vector<std::pair<int, std::string>> evenNotThird;
+    for (int i = 0; i < 150; ++i)
+        if (i % 2 == 0 && i % 3 != 0) evenNotThird.push_back(shown(i));
+    EXPECT_EQ(Headings(), evenNotThird);
     EXPECT_EQ(Run(searcher, "common", eb::kMethodBodyKeyword), eb::Status::Ok);
     EXPECT_EQ(context.hits.Count(), 150u);
 }
