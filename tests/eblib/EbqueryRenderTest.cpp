@@ -9,10 +9,13 @@
 
 namespace {
 
+ebtest::CommandRun Render(const std::string& arguments) {
+    return ebtest::RunCommand(std::string(EB_EBQUERY_PATH) + " render " + arguments + " --select-all --copy");
+}
+
 // What copying the whole rendering gives, or "exit N" when ebquery failed.
 std::string CopiedText(const std::string& arguments) {
-    const ebtest::CommandRun run =
-        ebtest::RunCommand(std::string(EB_EBQUERY_PATH) + " render " + arguments + " --select-all --copy");
+    const ebtest::CommandRun run = Render(arguments);
     return run.exitStatus == 0 ? run.output : "exit " + std::to_string(run.exitStatus);
 }
 
@@ -56,9 +59,12 @@ TEST_F(EbqueryRender, ContinuousEntriesCopyOnLinesOfTheirOwn) {
 }
 
 TEST_F(EbqueryRender, HeightMustBeAPositiveNumber) {
-    for (const char* height : {"0", "-5", "tall"})
-        EXPECT_NE(CopiedText(At("one") + " --continuous --height " + height).rfind("exit ", 0), std::string::npos)
-            << height;
+    for (const char* height : {"0", "-5", "tall"}) {
+        const ebtest::CommandRun run = Render(At("one") + " --continuous --height " + height);
+        EXPECT_EQ(run.exitStatus, 2) << height;
+        EXPECT_EQ(run.output, "") << height;
+        EXPECT_TRUE(run.errors.starts_with("usage: ebquery COMMAND")) << height << ": " << run.errors;
+    }
 }
 
 }  // namespace

@@ -37,14 +37,20 @@ void WriteBytes(const fs::path& file, const std::vector<uint8_t>& bytes) {
     if (!out) throw std::runtime_error("cannot write " + file.string());
 }
 
+// Stdout comes through the pipe; stderr goes to a file, read when the
+// command has ended, so that a command filling one stream never waits for
+// the test to drain the other.
 CommandRun RunCommand(const std::string& command) {
-    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+    const TempDir scratch;
+    const fs::path errors = scratch / "stderr";
+    FILE* pipe = popen(("{ " + command + "\n} 2>'" + errors.string() + "'").c_str(), "r");
     if (!pipe) return {-1, ""};
     std::string output;
     char buffer[4096];
     for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
     const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+    const std::vector<uint8_t> written = fs::exists(errors) ? ReadBytes(errors) : std::vector<uint8_t>{};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output, std::string(written.begin(), written.end())};
 }
 
 std::string BuildFreePwingBook(const fs::path& sourceDir, const fs::path& outdir) {

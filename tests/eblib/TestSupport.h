@@ -23,12 +23,15 @@ private:
 
 std::vector<uint8_t> ReadBytes(const std::filesystem::path& file);
 void WriteBytes(const std::filesystem::path& file, const std::vector<uint8_t>& bytes);
-// What a program printed on stdout and its exit status (-1 when it did not exit).
+// What a command printed on stdout and on stderr, and its exit status as the
+// shell reports it (a program killed by a signal: 128 + the signal's number;
+// -1 when the shell itself did not exit).
 struct CommandRun {
     int exitStatus;
     std::string output;
+    std::string errors = {};
 };
-// Runs `command` through the shell, its stderr discarded.
+// Runs `command` through the shell.
 CommandRun RunCommand(const std::string& command);
 
 // Builds the FreePWING book of the fixture folder `sourceDir` into `outdir`.
