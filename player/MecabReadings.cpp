@@ -39,8 +39,12 @@ using Path = std::vector<Morpheme>;
 
 std::vector<std::string> SplitFeatures(std::string_view csv) {
     std::vector<std::string> fields;
-    for (const auto field : std::views::split(csv, ',')) fields.emplace_back(field.begin(), field.end());
-    return fields;
+    for (size_t start = 0;;) {
+        const size_t comma = csv.find(',', start);
+        fields.emplace_back(csv.substr(start, comma - start));
+        if (comma == std::string_view::npos) return fields;
+        start = comma + 1;
+    }
 }
 
 bool IsKana(char16_t c) { return (c >= u'\u3041' && c <= u'\u30FF') || (c >= u'\uFF66' && c <= u'\uFF9F'); }
