@@ -72,9 +72,12 @@ bool WriteAll(int fd, const uint8_t* source, size_t length) {
     return true;
 }
 
-// A directory opens too on this system, but it is no data file.
+// Only a regular file is a data file. A directory opens too on this system,
+// and opening a FIFO or a device in a book's place would wait for a writer or
+// for the device forever, so nothing is opened blocking: what else stands
+// under a book file's name is refused once fstat tells what it is.
 int OpenRegularFile(const fs::path& name) {
-    const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return -1;
     struct stat status {};
     if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {

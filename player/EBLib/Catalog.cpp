@@ -1,12 +1,13 @@
 #include "Catalog.h"
 
+#include <strings.h>
+
 #include <algorithm>
-#include <set>
-#include <system_error>
 
 #include "BookFile.h"
 #include "Codes.h"
 #include "FileNames.h"
+#include "FolderWalk.h"
 
 namespace eb {
 namespace fs = std::filesystem;
@@ -127,29 +128,16 @@ SubbookRecord MakeRecord(const Catalog& catalog, const CatalogEntry& entry, uint
     return record;
 }
 
-struct Scan {
-    BookContext& context;
-    Progress* progress;
-    std::set<fs::path> visited;  // guards against directory links that loop
-
-    Status Visit(const fs::path& directory) {
-        std::error_code ec;
-        fs::path canonical = fs::canonical(directory, ec);
-        if (ec || !visited.insert(canonical).second) return Status::Ok;
-        ReadBookDirectory(context, directory);
-        std::vector<fs::path> children;
-        for (fs::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
-            if (it->is_directory(ec)) children.push_back(it->path());
+// Only a folder holding a catalog under one of its names can be a book; every
+// other folder of the scan costs no more than its listing.
+bool NamesACatalog(const std::vector<std::string>& names) {
+    return std::any_of(names.begin(), names.end(), [](const std::string& name) {
+        for (const char* catalog : {"catalog", "catalogs", "catalog.ebz", "catalogs.ebz"}) {
+            if (strcasecmp(name.c_str(), catalog) == 0) return true;
         }
-        // The file system's order is arbitrary; a sorted walk numbers subbooks the same way every time.
-        std::sort(children.begin(), children.end());
-        for (const fs::path& child : children) {
-            if (progress && progress->Cancelled()) return Status::Cancelled;
-            if (Visit(child) == Status::Cancelled) return Status::Cancelled;
-        }
-        return Status::Ok;
-    }
-};
+        return false;
+    });
+}
 
 }  // namespace
 
@@ -232,10 +220,13 @@ bool ReadBookDirectory(BookContext& context, const fs::path& directory) {
 Status ScanBooks(BookContext& context, const fs::path& folder, Progress* progress) {
     context.subbooks.Clear();
     context.gaiji.ClearGaijiCache();
-    Scan scan{context, progress, {}};
-    const Status status = scan.Visit(folder);
+    // A full table ends the walk: nothing further could be added.
+    const WalkResult walked = WalkFolders(
+        folder,
+        [&](const WalkedFolder& found) { return !NamesACatalog(found.names) || ReadBookDirectory(context, found.path); },
+        progress);
     context.subbooks.AppendGroupEntries(context.groupNames);
-    return status;
+    return walked == WalkResult::Cancelled ? Status::Cancelled : Status::Ok;
 }
 
 }  // namespace eb

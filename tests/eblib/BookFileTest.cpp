@@ -1,7 +1,12 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <functional>
+#include <future>
 #include <random>
 #include <set>
 #include <string>
@@ -211,6 +216,33 @@ TEST(BookFileOpen, MissingFileOrDirectory) {
     Bytes buffer(10);
     EXPECT_EQ(file.Read(buffer.data(), 10), 0u);
     EXPECT_EQ(file.Seek(0), -1);
+}
+
+// A FIFO standing in a data file's place: a blocking open() would wait for
+// a writer forever.
+TEST(BookFileOpen, FifosAreRefusedWithoutWaiting) {
+    TempDir dir;
+    const fs::path fifo = dir / "honmon", packedFifo = dir / "packed.ebz";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(packedFifo.c_str(), 0600), 0);
+    const std::function<Status(BookFile&)> opens[] = {
+        [&](BookFile& file) { return file.Open(fifo); },
+        [&](BookFile& file) { return file.Open(dir / "PACKED"); },
+        [&](BookFile& file) { return file.OpenForReading(fifo); },
+    };
+    for (size_t i = 0; i < std::size(opens); ++i) {
+        BookFile file;
+        auto opened = std::async(std::launch::async, [&] { return opens[i](file); });
+        if (opened.wait_for(std::chrono::seconds(5)) == std::future_status::timeout) {
+            // A writer lets the stuck open return, so the test fails instead of hanging.
+            for (const fs::path& name : {fifo, packedFifo}) close(open(name.c_str(), O_WRONLY | O_NONBLOCK));
+            opened.wait();
+            ADD_FAILURE() << "open " << i << " waited for a writer";
+            continue;
+        }
+        EXPECT_EQ(opened.get(), Status::FileMissing) << i;
+        EXPECT_FALSE(file.IsOpen()) << i;
+    }
 }
 
 TEST(BookFileOpen, DamagedHeadersAreNotOpened) {

@@ -1,5 +1,6 @@
 // The folder scan, the catalogs of both book kinds and the subbook table.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <string>
@@ -242,6 +243,46 @@ TEST_F(ScanTest, ACancelledScanStopsWithStatus15) {
     }
     EXPECT_EQ(eb::ScanBooks(context, dir.path(), &progress), eb::Status::Cancelled);
     EXPECT_EQ(context.subbooks.Count(), 1);
+}
+
+TEST_F(ScanTest, LinksToFoldersAreFollowedOnce) {
+    const fs::path root = dir / "root", outside = dir / "outside";
+    ebmake::WriteBook(root / "shelf", OneSubbookBook(BookKind::EB, "棚の本", "SHELF"));
+    ebmake::WriteBook(outside / "far", OneSubbookBook(BookKind::EB, "外の本", "FAR"));
+    ebmake::WriteBook(dir / "beside", OneSubbookBook(BookKind::EB, "隣の本", "BESIDE"));
+    fs::create_directory_symlink("..", root / "shelf" / "loop");      // back up to the root: a loop
+    fs::create_directory_symlink(outside, root / "a-link");           // outside, twice
+    fs::create_directory_symlink(outside / "far", root / "b-link");   // below the outside link's target
+    fs::create_directory_symlink(outside, root / "c-link");
+    fs::create_directory_symlink(root / "shelf", root / "d-link");    // inside the root
+    fs::create_directory_symlink(dir.path(), root / "e-up");          // the folder holding the root
+
+    ASSERT_EQ(eb::ScanBooks(context, root), eb::Status::Ok);
+    std::vector<std::string> found;
+    for (int i = 0; i < context.subbooks.Count(); ++i) found.push_back(Title(i) + " " + Record(i).bookPath);
+    EXPECT_EQ(found, (std::vector<std::string>{"外の本 " + (root / "a-link/far/").string(),
+                                               "隣の本 " + (root / "e-up/beside/").string(),
+                                               "棚の本 " + (root / "shelf/").string()}));
+}
+
+// However deep the tree, the scan keeps only a few folders open: a process
+// allowed 32 descriptors finds a book 100 folders down.
+TEST_F(ScanTest, DeepTreesNeedFewDescriptors) {
+    fs::path deep = dir.path();
+    for (int i = 0; i < 100; ++i) deep /= "d";
+    ebmake::WriteBook(deep, OneSubbookBook(BookKind::EB, "底の本", "BOTTOM"));
+    ebmake::WriteBook(dir / "d" / "e", OneSubbookBook(BookKind::EB, "浅い本", "SHALLOW"));
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit few = saved;
+    few.rlim_cur = 32;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &few), 0);
+    const eb::Status status = Scan();
+    setrlimit(RLIMIT_NOFILE, &saved);
+    ASSERT_EQ(status, eb::Status::Ok);
+    ASSERT_EQ(context.subbooks.Count(), 2);
+    EXPECT_EQ(Record(0).bookPath, deep.string() + "/");
+    EXPECT_EQ(Title(1), "浅い本");
 }
 
 TEST(CatalogParse, Layouts) {
