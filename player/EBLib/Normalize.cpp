@@ -425,8 +425,6 @@ bool ConvertedPairs(std::u16string_view word, SjisEncoder& encoder, std::string&
     return true;
 }
 
-constexpr bool IsKeywordSeparator(char16_t c) { return c == u' ' || c == u'\t' || c == u'\u3000'; }
-
 constexpr bool IsSearchWordSpace(char16_t c) { return c == u' ' || c == u'\u3000'; }
 
 }  // namespace
@@ -572,27 +570,32 @@ KeywordList ParseKeywordList(std::u16string_view text) {
     return keywords;
 }
 
+std::optional<SearchTerm> NextTerm(std::u16string_view& rest, Quotes quotes) {
+    const auto separates = [quotes](char16_t c) { return IsTermSeparator(c) || (quotes == Quotes::Separate && c == u'"'); };
+    while (true) {
+        const auto start = std::ranges::find_if_not(rest, separates);
+        rest.remove_prefix(static_cast<size_t>(start - rest.begin()));
+        if (rest.empty()) return std::nullopt;
+        SearchTerm term;
+        if (quotes == Quotes::MarkPhrases && rest.front() == u'"') {
+            const size_t close = std::min(rest.find(u'"', 1), rest.size());
+            term = {rest.substr(1, close - 1), true};
+            rest.remove_prefix(std::min(close + 1, rest.size()));
+        } else {
+            const size_t end = static_cast<size_t>(std::ranges::find_if(rest, separates) - rest.begin());
+            term = {rest.substr(0, end), false};
+            rest.remove_prefix(end);
+        }
+        if (!term.text.empty()) return term;
+    }
+}
+
 void ParseKeywordList(std::u16string_view text, KeywordList& keywords) {
     size_t count = 0;
-    size_t position = 0;
-    while (true) {
-        while (position < text.size() && IsKeywordSeparator(text[position])) ++position;
-        if (position == text.size()) break;
-        std::u16string_view term;
-        if (text[position] == u'"') {
-            const size_t close = std::min(text.find(u'"', position + 1), text.size());
-            term = text.substr(position + 1, close - position - 1);
-            position = std::min(close + 1, text.size());
-        } else {
-            size_t close = position;
-            while (close < text.size() && !IsKeywordSeparator(text[close])) ++close;
-            term = text.substr(position, close - position);
-            position = close;
-        }
-        if (term.empty()) continue;
+    while (const std::optional<SearchTerm> term = NextTerm(text, Quotes::MarkPhrases)) {
         if (count == keywords.size()) keywords.emplace_back();
         std::u16string& keyword = keywords[count++];
-        keyword.assign(term);
+        keyword.assign(term->text);
         std::ranges::transform(keyword, keyword.begin(), ToUpper);
     }
     keywords.resize(count);
@@ -603,7 +606,7 @@ std::u16string FormatKeywordList(const KeywordList& keywords) {
     for (const std::u16string& keyword : keywords) {
         // The ideographic space splits terms as well, so a phrase holding one
         // needs its quotes to come back as one term.
-        const bool phrase = std::ranges::any_of(keyword, IsKeywordSeparator);
+        const bool phrase = std::ranges::any_of(keyword, IsTermSeparator);
         line += phrase ? u"\"" + keyword + u"\" " : keyword + u" ";
     }
     if (!line.empty()) line.pop_back();

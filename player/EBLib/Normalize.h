@@ -90,9 +90,26 @@ std::string_view TrimLatinKey(std::string_view key);
 // Terms of keyword searches and of highlighting, each in upper case.
 using KeywordList = std::vector<std::u16string>;
 
-// Splits at spaces, tabs and ideographic spaces; a part that begins with a
-// double quote runs to the next double quote (or the end) and keeps its
-// spaces. Quotes are removed, empty terms dropped.
+// Spaces, tabs and ideographic spaces part the terms of a search word.
+constexpr bool IsTermSeparator(char16_t c) { return c == u' ' || c == u'\t' || c == u'\u3000'; }
+
+// How a search word's double quotes count: as the bounds of a phrase that is
+// one term (highlighting, full-text search, the phrase filter), or as one
+// more separator (the keyword indexes, which hold single words).
+enum class Quotes { MarkPhrases, Separate };
+
+struct SearchTerm {
+    std::u16string_view text;  // never empty
+    bool phrase = false;       // it stood in double quotes
+};
+
+// Takes the next term off the front of `rest`; nothing when only separators
+// are left. With MarkPhrases a term that begins with a double quote runs to
+// the next one (or the end) and keeps its separators; a quote inside a word
+// is a letter. Quotes around a phrase are dropped, and so are empty terms.
+std::optional<SearchTerm> NextTerm(std::u16string_view& rest, Quotes quotes);
+
+// The terms of `text` by MarkPhrases.
 KeywordList ParseKeywordList(std::u16string_view text);
 // The same into `keywords`, whose strings are reused: every lookup parses its
 // word for highlighting.

@@ -30,7 +30,6 @@ constexpr int kPrefixMethods[] = {kMethodPrefix};
 constexpr int kExactMethods[] = {kMethodExact};
 
 bool IsSpace(char16_t c) { return c == u' ' || c == u'\u3000'; }
-bool IsTermSeparator(char16_t c) { return c == u' ' || c == u'\t' || c == u'\u3000' || c == u'"'; }
 
 std::string Format(std::string_view format, std::string_view argument) {
     const size_t at = format.find("%s");
@@ -59,31 +58,18 @@ uint32_t PositionAt(const uint8_t* bytes) {
 // later longer term is swapped into it.
 std::vector<std::u16string> KeywordTerms(std::u16string_view word) {
     std::vector<std::u16string> terms;
-    size_t position = 0;
-    while (position < word.size()) {
-        while (position < word.size() && IsTermSeparator(word[position])) ++position;
-        size_t end = position;
-        while (end < word.size() && !IsTermSeparator(word[end])) ++end;
-        if (end > position) terms.emplace_back(word.substr(position, end - position));
-        position = end;
-    }
+    while (const std::optional<SearchTerm> term = NextTerm(word, Quotes::Separate)) terms.emplace_back(term->text);
     for (size_t i = 0; i < terms.size(); ++i)
         for (size_t j = i + 1; j < terms.size(); ++j)
             if (terms[j].size() > terms[i].size()) std::swap(terms[i], terms[j]);
     return terms;
 }
 
-// The double-quoted parts of a word.
+// The double-quoted phrases of a word.
 std::vector<std::u16string> QuotedPhrases(std::u16string_view word) {
     std::vector<std::u16string> phrases;
-    size_t open = word.find(u'"');
-    while (open != std::u16string_view::npos) {
-        const size_t close = word.find(u'"', open + 1);
-        const size_t end = close == std::u16string_view::npos ? word.size() : close;
-        if (end > open + 1) phrases.emplace_back(word.substr(open + 1, end - open - 1));
-        if (close == std::u16string_view::npos) break;
-        open = word.find(u'"', close + 1);
-    }
+    while (const std::optional<SearchTerm> term = NextTerm(word, Quotes::MarkPhrases))
+        if (term->phrase) phrases.emplace_back(term->text);
     return phrases;
 }
 
