@@ -20,9 +20,12 @@ enum class Status : uint16_t {
     BufferTooSmall = 16,
     OutOfMemory = 17,
     CannotOpen = 50,
+    SoundFileMissing = 51,  // the subbook names no sound file, or it cannot be opened
     CannotClose = 52,
+    SoundReadShort = 53,  // a sector of an XA clip cannot be read whole
     WriteError = 54,
     MethodNotOffered = 56,
+    PcmKindUnsupported = 57,
     WelcomeUnreadable = 61,
     SubbookTableFull = 67,
     NothingDecoded = 69,
