@@ -23,6 +23,7 @@ enum class Mode { None, Help, Batch, Uncompress, Info };
 struct Options {
     Mode mode = Mode::None;
     int level = 0;
+    Existing existing = Existing::Keep;  // --force replaces
     unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
     std::vector<std::string> operands;
 };
@@ -88,7 +89,8 @@ void SetMode(Options& options, Mode mode) {
 Options ParseArguments(const std::vector<std::string>& arguments) {
     Options options;
     bool optionsEnded = false;
-    bool tuned = false;  // --level or --jobs given
+    bool tuned = false;   // --level or --jobs given
+    bool forced = false;  // --force given
     for (size_t next = 0; next < arguments.size(); ++next) {
         const std::string& argument = arguments[next];
         if (optionsEnded || !argument.starts_with("-") || argument == "-") {
@@ -103,6 +105,9 @@ Options ParseArguments(const std::vector<std::string>& arguments) {
             SetMode(options, Mode::Uncompress);
         } else if (argument == "--info") {
             SetMode(options, Mode::Info);
+        } else if (argument == "--force" || argument == "-f") {
+            options.existing = Existing::Replace;
+            forced = true;
         } else if (IsOption(argument, "--level")) {
             options.level = static_cast<int>(*OptionValue(arguments, next, "--level", 0, kHighestLevel));
             tuned = true;
@@ -114,6 +119,8 @@ Options ParseArguments(const std::vector<std::string>& arguments) {
         }
     }
     if (tuned && options.mode != Mode::Batch) throw UsageError{"--level and --jobs belong to --batch"};
+    if (forced && options.mode != Mode::Batch && options.mode != Mode::Uncompress)
+        throw UsageError{"--force belongs to --batch and --uncompress"};
     if (options.mode != Mode::None && options.mode != Mode::Help && options.operands.empty())
         throw UsageError{"name at least one file or directory"};
     return options;
@@ -139,6 +146,11 @@ public:
         Write(FileFailedLine(language_, verb_, path));
         ++failed_;
     }
+    // What the walk could not take is told, and counts as not processed.
+    void Refused(const ListProblem& problem, const CompressorEnvironment& environment) {
+        NotifyFailure(environment, problem.reason, problem.path);
+        Failed(problem.path);
+    }
     int Close() {
         Write(ClosingLine(language_, processed_, failed_));
         return failed_ == 0 ? kExitAllProcessed : kExitSomeFailed;
@@ -154,10 +166,10 @@ private:
     int64_t failed_ = 0;
 };
 
-std::vector<std::string> GatherFiles(const std::vector<std::string>& operands, FileList::Take take) {
+FileList GatherFiles(const std::vector<std::string>& operands, FileList::Take take) {
     FileList list(take);
     for (const std::string& operand : operands) list.Add(operand);
-    return list.files();
+    return list;
 }
 
 // A list that came out empty is told the way the window tells it.
@@ -169,12 +181,13 @@ int NothingToDo(const CompressorEnvironment& environment) {
 }
 
 int RunBatch(const Options& options, const CompressorEnvironment& environment, std::ostream& out) {
-    const std::vector<std::string> files = GatherFiles(options.operands, FileList::Take::AllFiles);
-    if (files.empty()) return NothingToDo(environment);
+    const FileList list = GatherFiles(options.operands, FileList::Take::AllFiles);
+    if (list.files().empty() && list.problems().empty()) return NothingToDo(environment);
     ResultLog log(out, environment.language, MessageId::VerbCompress);
+    for (const ListProblem& problem : list.problems()) log.Refused(problem, environment);
     QuietListener listener;
-    for (const std::string& file : files) {
-        CompressionJob job{file, options.level};
+    for (const std::string& file : list.files()) {
+        CompressionJob job{file, options.level, options.existing};
         CompressWorker(job, environment, listener);
         if (job.succeeded)
             log.Succeeded(file, job.sourceSize, job.compressedSize);
@@ -185,12 +198,13 @@ int RunBatch(const Options& options, const CompressorEnvironment& environment, s
 }
 
 int RunUncompress(const Options& options, const CompressorEnvironment& environment, std::ostream& out) {
-    const std::vector<std::string> files = GatherFiles(options.operands, FileList::Take::CompressedFiles);
-    if (files.empty()) return NothingToDo(environment);
+    const FileList list = GatherFiles(options.operands, FileList::Take::CompressedFiles);
+    if (list.files().empty() && list.problems().empty()) return NothingToDo(environment);
     ResultLog log(out, environment.language, MessageId::VerbUncompress);
-    for (const std::string& file : files) {
+    for (const ListProblem& problem : list.problems()) log.Refused(problem, environment);
+    for (const std::string& file : list.files()) {
         FileExpander expander(environment);
-        if (expander.Uncompress(file) == 0)
+        if (expander.Uncompress(file, options.existing) == 0)
             log.Succeeded(file, expander.compressedSize(), expander.restoredSize());
         else
             log.Failed(file);
@@ -229,10 +243,11 @@ void PrintSummary(std::ostream& out, const std::string& path, const EbzipSummary
 }
 
 int RunInfo(const Options& options, const CompressorEnvironment& environment, std::ostream& out) {
-    const std::vector<std::string> files = GatherFiles(options.operands, FileList::Take::CompressedFiles);
-    if (files.empty()) return NothingToDo(environment);
-    int status = kExitAllProcessed;
-    for (const std::string& file : files) {
+    const FileList list = GatherFiles(options.operands, FileList::Take::CompressedFiles);
+    if (list.files().empty() && list.problems().empty()) return NothingToDo(environment);
+    int status = list.problems().empty() ? kExitAllProcessed : kExitSomeFailed;
+    for (const ListProblem& problem : list.problems()) NotifyFailure(environment, problem.reason, problem.path);
+    for (const std::string& file : list.files()) {
         EbzipSummary summary;
         if (FileExpander(environment).Inspect(file, summary))
             PrintSummary(out, file, summary);
@@ -272,8 +287,8 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
 std::string HelpText(Language language) {
     if (language == Language::Japanese)
         return "使い方:\n"
-               "  VarnelwickEBCompressor --batch [--level N] [--jobs N] ファイル|フォルダ...\n"
-               "  VarnelwickEBCompressor --uncompress ファイル.ebz|フォルダ...\n"
+               "  VarnelwickEBCompressor --batch [--force] [--level N] [--jobs N] ファイル|フォルダ...\n"
+               "  VarnelwickEBCompressor --uncompress [--force] ファイル.ebz|フォルダ...\n"
                "  VarnelwickEBCompressor --info ファイル.ebz|フォルダ...\n"
                "  VarnelwickEBCompressor --help\n"
                "\n"
@@ -281,6 +296,10 @@ std::string HelpText(Language language) {
                "              元のファイルを削除します。ビューアは元のファイルの代わりに .ebz を読みます。\n"
                "              フォルダを指定すると、その下のすべてのファイルを圧縮します (\"Recycled\" と\n"
                "              いう名前のフォルダの中は除きます)。名前が .ebz で終わるファイルは圧縮しません。\n"
+               "              「ファイル.ebz」が既にあるときはそのファイルを処理しません。圧縮中に\n"
+               "              元のファイルが変更されたときは元のファイルを残します。\n"
+               "--force       既にある「ファイル.ebz」(--uncompress では「ファイル」) を、完全に\n"
+               "              書き込んだ新しいファイルで置き換えます。フォルダは置き換えません。\n"
                "--level N     圧縮レベル 0〜3 (既定値 0)。スライスは 2048, 4096, 8192, 16384 バイト。\n"
                "              高いほどファイルは小さくなりますが、辞書アクセスは遅くなります。\n"
                "--jobs N      同時に圧縮するスレッド数 (既定値: プロセッサ数)。結果は N によらず同じです。\n"
@@ -291,10 +310,12 @@ std::string HelpText(Language language) {
                "--help        この説明を表示します。\n"
                "\n"
                "ファイルごとの結果と最後のまとめの行は標準出力に、メッセージは標準エラー出力に出ます。\n"
+               "読めないフォルダと、中断された処理が残した一時ファイル (.名前.ebz-XXXXXX) は\n"
+               "処理できなかったものとして数えます。\n"
                "終了コード: 0 すべて処理できた、1 処理できなかったファイルがある、2 使い方の誤り。\n";
     return "Usage:\n"
-           "  VarnelwickEBCompressor --batch [--level N] [--jobs N] FILE|DIR...\n"
-           "  VarnelwickEBCompressor --uncompress FILE.ebz|DIR...\n"
+           "  VarnelwickEBCompressor --batch [--force] [--level N] [--jobs N] FILE|DIR...\n"
+           "  VarnelwickEBCompressor --uncompress [--force] FILE.ebz|DIR...\n"
            "  VarnelwickEBCompressor --info FILE.ebz|DIR...\n"
            "  VarnelwickEBCompressor --help\n"
            "\n"
@@ -302,21 +323,25 @@ std::string HelpText(Language language) {
            "              completely written; the viewer reads FILE.ebz in place of FILE.\n"
            "              A DIR stands for every file at any depth below it, except inside\n"
            "              directories named \"Recycled\". Files whose names end in .ebz are\n"
-           "              not compressed again.\n"
+           "              not compressed again. A FILE whose FILE.ebz already exists is\n"
+           "              refused; a FILE changed during its compression is kept.\n"
+           "--force       Replace an existing FILE.ebz (with --uncompress, FILE) by the\n"
+           "              completely written new file. A directory is never replaced.\n"
            "--level N     Compression level 0 to 3 (default 0): slices of 2048, 4096, 8192\n"
            "              or 16384 bytes. Higher levels give smaller files, slower access.\n"
            "--jobs N      Threads that compress at the same time (default: the number of\n"
            "              processors). Every N writes the same file.\n"
            "--uncompress  Turn each FILE.ebz back into FILE, checking its size and checksum,\n"
            "              and remove FILE.ebz once FILE is completely written. An existing\n"
-           "              FILE is never replaced. A DIR stands for every .ebz file below it.\n"
+           "              FILE is refused. A DIR stands for every .ebz file below it.\n"
            "--info        Show the header of each FILE.ebz, its number of slices and the\n"
            "              share of slices stored without compression.\n"
            "--help        Show this text.\n"
            "\n"
            "One line per file and a closing line go to standard output, messages to\n"
-           "standard error. Exit status: 0 when every file was processed, 1 when some\n"
-           "were not, 2 for a usage error.\n";
+           "standard error. A folder that cannot be read and a temporary file left by an\n"
+           "interrupted run (.NAME.ebz-XXXXXX) count as not processed. Exit status: 0\n"
+           "when every file was processed, 1 when some were not, 2 for a usage error.\n";
 }
 
 }  // namespace compressor

@@ -12,7 +12,7 @@ void CompressWorker(CompressionJob& job, const CompressorEnvironment& environmen
     // window would wait for this file for ever.
     try {
         FileCompressor compressor(environment);
-        if (compressor.Compress(job.path, job.level, listener) == 0) {
+        if (compressor.Compress(job.path, job.level, listener, job.existing) == 0) {
             job.succeeded = true;
             job.sourceSize = compressor.sourceSize();
             job.compressedSize = compressor.compressedSize();

@@ -11,6 +11,7 @@ namespace compressor {
 struct CompressionJob {
     std::string path;
     int level = 0;
+    Existing existing = Existing::Keep;  // what to do with an X.ebz already there
     bool succeeded = false;
     int64_t sourceSize = 0;
     int64_t compressedSize = 0;

@@ -50,13 +50,12 @@ private:
 class CompressionRun {
 public:
     CompressionRun(const CompressorEnvironment& environment, const std::string& path, int level,
-                   ProgressSink& progress)
+                   ProgressSink& progress, Existing existing)
         : environment_(environment), path_(path), target_(path + std::string(kCompressedSuffix)), level_(level),
-          progress_(progress) {}
+          progress_(progress), existing_(existing) {}
 
     bool Execute() {
-        if (!Examine()) return false;
-        index_.resize(layout_.indexLength);
+        if (!Examine() || !OpenSource() || !Measure()) return false;
         if (!StartPackers()) {
             EndPackers();
             return false;
@@ -64,7 +63,7 @@ public:
         // The packers end before anything is renamed or removed, so that
         // their failure can still leave the user's files as they were.
         const bool written = OpenFiles() && PackAllSlices() && CloseSource();
-        return EndPackers() && written && FinishOutput() && RemoveSource();
+        return EndPackers() && written && SourceUnchanged() && FinishOutput() && RemoveSource();
     }
 
     uint64_t sourceSize() const { return status_.size; }
@@ -81,11 +80,28 @@ private:
         // A directory or a device is no book data file; reading a pipe would
         // never end.
         if (!status_.regular) return Fail(MessageId::CannotOpen, path_);
+        return TargetFree();
+    }
+
+    bool TargetFree() {
+        return compressor::TargetFree(environment_, target_, existing_, MessageId::CannotCreateCompressed);
+    }
+
+    // The size and time go into the header from the file actually opened,
+    // and stay to tell whether `X` is still that file at the end.
+    bool Measure() {
+        if (!environment_.files.OpenStatus(source_->fd(), status_)) return Fail(MessageId::FileNotFound, path_);
+        if (!status_.regular) return Fail(MessageId::CannotOpen, path_);
         if (status_.size > kLargestSize) return Fail(MessageId::FileTooLarge, path_);
         layout_ = EbzipLayout::For(status_.size, level_);
         end_ = layout_.DataStart();
+        index_.assign(layout_.indexLength, 0);
         return true;
     }
+
+    // A file saved anew (renamed over `X`) or written to while it was read
+    // is another file than the one compressed: it must stay.
+    bool SourceUnchanged() { return StillUnchanged(environment_, path_, status_); }
 
     bool StartPackers() {
         // More threads than slices would only wait.
@@ -105,9 +121,12 @@ private:
         return ended || Fail(MessageId::CannotEndLibrary);
     }
 
-    bool OpenFiles() {
+    bool OpenSource() {
         source_.emplace(environment_.files, environment_.files.OpenForReading(path_), path_);
-        if (!source_->IsOpen()) return Fail(MessageId::CannotOpen, path_);
+        return source_->IsOpen() || Fail(MessageId::CannotOpen, path_);
+    }
+
+    bool OpenFiles() {
         output_.emplace(environment_.files, target_);
         if (!output_->Created())
             return output_->NameExhausted() ? Fail(MessageId::CannotNameTemporary)
@@ -186,15 +205,20 @@ private:
             return Fail(MessageId::CannotSeekTemporary, output_->name());
         if (!WriteHeaderAndIndex()) return false;
         if (!environment_.files.Flush(output_->file().fd())) return Fail(MessageId::CannotWriteCompressed, target_);
-        bool closeFailed = false;
-        if (!output_->CloseAndRename(target_, closeFailed))
-            return Fail(closeFailed ? MessageId::CannotClose : MessageId::CannotCreateCompressed, target_);
+        if (!PlaceOutput(environment_, *output_, target_, existing_, MessageId::CannotCreateCompressed)) return false;
         compressedSize_ = end_;
         return true;
     }
 
-    // `X.ebz` is complete; a source that cannot go stays beside it.
+    // `X.ebz` is complete; a source that cannot go stays beside it. `X` is
+    // looked at once more right before it goes: what was saved there in the
+    // meantime is kept, and the compressed copy of the old file with it
+    // would only mislead, so that goes.
     bool RemoveSource() {
+        if (!SourceUnchanged()) {
+            environment_.files.Remove(target_);
+            return false;
+        }
         environment_.files.MakeWritable(path_);
         return environment_.files.Remove(path_) || Fail(MessageId::CannotDelete, path_);
     }
@@ -204,6 +228,7 @@ private:
     const std::string target_;
     const int level_;
     ProgressSink& progress_;
+    const Existing existing_;
 
     FileStatus status_;
     EbzipLayout layout_;
@@ -232,16 +257,48 @@ void NotifyFailure(const CompressorEnvironment& environment, MessageId id, std::
                                 FormatMessage(MessageText(environment.language, id), {name}), eb::NoticeIcon::Error);
 }
 
+// Asked before the long work, and again by the link that names the result,
+// which never takes the place of anything.
+bool TargetFree(const CompressorEnvironment& environment, const std::string& target, Existing existing,
+                MessageId cannotCreate) {
+    FileStatus present;
+    if (!environment.files.NameStatus(target, present)) return true;
+    if (existing == Existing::Keep) NotifyFailure(environment, MessageId::AlreadyExists, target);
+    else if (present.directory) NotifyFailure(environment, cannotCreate, target);
+    else return true;
+    return false;
+}
+
+bool PlaceOutput(const CompressorEnvironment& environment, TemporaryFile& output, const std::string& target,
+                 Existing existing, MessageId cannotCreate) {
+    MessageId failure = cannotCreate;
+    switch (output.Place(target, existing == Existing::Replace)) {
+        case Placed::Done: return true;
+        case Placed::NameTaken: failure = MessageId::AlreadyExists; break;
+        case Placed::CloseFailed: failure = MessageId::CannotClose; break;
+        case Placed::Failed: break;
+    }
+    NotifyFailure(environment, failure, target);
+    return false;
+}
+
+bool StillUnchanged(const CompressorEnvironment& environment, const std::string& path, const FileStatus& read) {
+    FileStatus now;
+    if (environment.files.Status(path, now) && SameFileUnchanged(now, read)) return true;
+    NotifyFailure(environment, MessageId::ChangedWhileProcessed, path);
+    return false;
+}
+
 void NotifyOutOfMemory(eb::Notifier& notifier) {
     notifier.Notify(kOutOfMemoryCaption, kOutOfMemoryText, eb::NoticeIcon::Error);
 }
 
-int FileCompressor::Compress(const std::string& path, int level, ProgressSink& progress) {
+int FileCompressor::Compress(const std::string& path, int level, ProgressSink& progress, Existing existing) {
     sourceSize_ = 0;
     compressedSize_ = 0;
     if (HasCompressedSuffix(path)) return -1;
     try {
-        CompressionRun run(environment_, path, std::clamp(level, 0, kHighestLevel), progress);
+        CompressionRun run(environment_, path, std::clamp(level, 0, kHighestLevel), progress, existing);
         if (!run.Execute()) return -1;
         sourceSize_ = static_cast<int64_t>(run.sourceSize());
         compressedSize_ = static_cast<int64_t>(run.compressedSize());

@@ -16,6 +16,9 @@ struct CompressorEnvironment {
     unsigned jobs = 1;  // threads that compress slices at the same time
 };
 
+// What becomes of something that already stands at the name a run writes.
+enum class Existing { Keep, Replace };
+
 // Hears how far the current file has got, in thousandths.
 class ProgressSink {
 public:
@@ -33,7 +36,11 @@ public:
     // failure has been told through the notifier by then, except the refusal
     // of a name that already ends in ".ebz". Progress goes to `progress`, each
     // value once, 0 first and (for a file that is not empty) 1000 last.
-    int Compress(const std::string& path, int level, ProgressSink& progress);
+    // Something already at `path` + ".ebz" is refused unless `existing` says
+    // Replace, and even then only a file or a link is replaced. A `path` that
+    // no longer names the file that was read, unchanged, when the compressed
+    // file is complete stays, and the compressed file goes.
+    int Compress(const std::string& path, int level, ProgressSink& progress, Existing existing = Existing::Keep);
 
     // Both 0 until a run succeeds. A source just below 2 GiB that does not
     // compress ends up above 2 GiB, hence the 64 bits.
@@ -52,6 +59,20 @@ bool HasCompressedSuffix(const std::string& path);
 // Tells the user about a failure: message `id` with `name` in place of its
 // %s, under the error caption, both in the environment's language.
 void NotifyFailure(const CompressorEnvironment& environment, MessageId id, std::string_view name = {});
+// True when a run may write `target`: nothing stands there, or `existing`
+// says Replace and it is no directory. Otherwise tells why not, with
+// `cannotCreate` for a directory.
+bool TargetFree(const CompressorEnvironment& environment, const std::string& target, Existing existing,
+                MessageId cannotCreate);
+// Gives the complete `output` the name `target` as TargetFree allowed it,
+// or tells why that failed.
+bool PlaceOutput(const CompressorEnvironment& environment, TemporaryFile& output, const std::string& target,
+                 Existing existing, MessageId cannotCreate);
+
+// True when `path` still names the file `read` describes, unchanged;
+// otherwise tells that it was changed.
+bool StillUnchanged(const CompressorEnvironment& environment, const std::string& path, const FileStatus& read);
+
 // Tells the user that memory ran out, in the fixed English words used for it.
 void NotifyOutOfMemory(eb::Notifier& notifier);
 

@@ -28,8 +28,9 @@ MessageId MessageFor(EbzipProblem problem) {
 // the way goes away with the object.
 class ExpansionRun {
 public:
-    ExpansionRun(const CompressorEnvironment& environment, const std::string& path)
-        : environment_(environment), path_(path), target_(path.substr(0, path.size() - std::min<size_t>(path.size(), 4))) {}
+    ExpansionRun(const CompressorEnvironment& environment, const std::string& path, Existing existing = Existing::Keep)
+        : environment_(environment), path_(path),
+          target_(path.substr(0, path.size() - std::min<size_t>(path.size(), 4))), existing_(existing) {}
 
     bool Inspect(EbzipSummary& summary) {
         if (!OpenCompressed()) return false;
@@ -39,9 +40,7 @@ public:
 
     bool Uncompress() {
         if (!HasCompressedSuffix(path_)) return Fail(MessageId::NotCompressedFile, path_);
-        FileStatus existing;
-        if (environment_.files.Status(target_, existing)) return Fail(MessageId::AlreadyExists, target_);
-        return OpenCompressed() && Restore() && RemoveCompressed();
+        return TargetFree(environment_, target_, existing_, MessageId::CannotCreate) && OpenCompressed() && Restore() && RemoveCompressed();
     }
 
     uint64_t compressedSize() const { return status_.size; }
@@ -58,6 +57,9 @@ private:
         if (!status_.regular) return Fail(MessageId::CannotOpen, path_);
         source_.emplace(environment_.files, environment_.files.OpenForReading(path_), path_);
         if (!source_->IsOpen()) return Fail(MessageId::CannotOpen, path_);
+        // What is read is what must be found there at the end.
+        if (!environment_.files.OpenStatus(source_->fd(), status_) || !status_.regular)
+            return Fail(MessageId::CannotOpen, path_);
         reader_.emplace(environment_.files, source_->fd(), status_.size);
         const EbzipProblem problem = reader_->Open();
         return problem == EbzipProblem::None || Fail(MessageFor(problem), path_);
@@ -66,7 +68,7 @@ private:
     // The data goes to a new file beside `X.ebz` and takes the name `X` only
     // when all of it has been checked and is on the disk.
     bool Restore() {
-        TemporaryFile output(environment_.files, target_);
+        TemporaryFile output(environment_.files, path_);
         if (!output.Created()) return Fail(MessageId::CannotCreate, target_);
         const int fd = output.file().fd();
         uLong checksum = adler32(0, nullptr, 0);
@@ -82,14 +84,17 @@ private:
         environment_.files.SetPermissions(fd, (status_.permissions & 0777) | kOwnerReadWrite);
         environment_.files.SetModificationTime(fd, reader_->header().modificationTime);
         if (!environment_.files.Flush(fd)) return Fail(MessageId::CannotWrite, target_);
-        bool closeFailed = false;
-        if (!output.CloseAndRename(target_, closeFailed))
-            return Fail(closeFailed ? MessageId::CannotClose : MessageId::CannotCreate, target_);
-        return true;
+        return PlaceOutput(environment_, output, target_, existing_, MessageId::CannotCreate);
     }
 
+    // As when compressing: an `X.ebz` saved anew meanwhile stays, and the
+    // copy of the old one goes.
     bool RemoveCompressed() {
         source_->Close();
+        if (!StillUnchanged(environment_, path_, status_)) {
+            environment_.files.Remove(target_);
+            return false;
+        }
         environment_.files.MakeWritable(path_);
         return environment_.files.Remove(path_) || Fail(MessageId::CannotDelete, path_);
     }
@@ -97,6 +102,7 @@ private:
     const CompressorEnvironment& environment_;
     const std::string& path_;
     const std::string target_;
+    const Existing existing_;
     FileStatus status_;
     std::optional<OpenFile> source_;
     std::optional<EbzipReader> reader_;
@@ -104,11 +110,11 @@ private:
 
 }  // namespace
 
-int FileExpander::Uncompress(const std::string& path) {
+int FileExpander::Uncompress(const std::string& path, Existing existing) {
     compressedSize_ = 0;
     restoredSize_ = 0;
     try {
-        ExpansionRun run(environment_, path);
+        ExpansionRun run(environment_, path, existing);
         if (!run.Uncompress()) return -1;
         compressedSize_ = static_cast<int64_t>(run.compressedSize());
         restoredSize_ = static_cast<int64_t>(run.restoredSize());

@@ -23,9 +23,10 @@ public:
     explicit FileExpander(const CompressorEnvironment& environment) : environment_(environment) {}
 
     // 0 when `path` has been replaced by its uncompressed file, −1 otherwise.
-    // A file that is already there under the uncompressed name is never
-    // replaced.
-    int Uncompress(const std::string& path);
+    // Whatever stands under the uncompressed name, before or by the end of
+    // the run, a dangling link included, stays unless `existing` says
+    // Replace; even then a directory stays.
+    int Uncompress(const std::string& path, Existing existing = Existing::Keep);
     // Reads the header and checks the index; true when `summary` is filled.
     bool Inspect(const std::string& path, EbzipSummary& summary);
 

@@ -2,15 +2,24 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace compressor {
 
 struct FileStatus {
     uint64_t size = 0;
-    int64_t modificationTime = 0;  // seconds since 1970-01-01 00:00 UTC
-    uint32_t permissions = 0;      // the rwx bits
+    int64_t modificationTime = 0;         // seconds since 1970-01-01 00:00 UTC
+    int64_t modificationNanoseconds = 0;  // within that second
+    uint32_t permissions = 0;             // the rwx bits
     bool regular = false;
+    bool directory = false;
+    uint64_t device = 0;
+    uint64_t inode = 0;
 };
+
+// True when `a` and `b` describe the same file with the same contents as far
+// as the file system tells: same device and inode, same size and time.
+bool SameFileUnchanged(const FileStatus& a, const FileStatus& b);
 
 // Every file operation the compressor makes goes through here, so that a run
 // can be made to fail at any step (tests do that) and the code that keeps the
@@ -19,10 +28,20 @@ struct FileStatus {
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
-    // False when the name does not exist or cannot be examined.
+    // False when the name does not exist or cannot be examined. A link is
+    // followed.
     virtual bool Status(const std::string& path, FileStatus& status) = 0;
-    // A descriptor, or -1.
+    // The same for the name itself: a link is described, not followed, so a
+    // dangling link exists too.
+    virtual bool NameStatus(const std::string& path, FileStatus& status) = 0;
+    // The same for an open file.
+    virtual bool OpenStatus(int fd, FileStatus& status) = 0;
+    // A descriptor, or -1. Never waits for a writer, as a pipe would make it.
     virtual int OpenForReading(const std::string& path) = 0;
+    // Creates a file without a name in `directory` ("" for the current one)
+    // and opens it for reading and writing; -1 on failure, with errno
+    // EOPNOTSUPP, EISDIR or EINVAL where the file system cannot do that.
+    virtual int CreateUnnamed(const std::string& directory) = 0;
     // Creates a new file from `nameTemplate` (ending in "XXXXXX", which is
     // replaced by the name actually made) and opens it for reading and
     // writing; -1 on failure, with errno EEXIST when no free name was found.
@@ -37,7 +56,12 @@ public:
     virtual bool SetPermissions(int fd, uint32_t permissions) = 0;
     virtual bool SetModificationTime(int fd, int64_t modificationTime) = 0;
     virtual bool Close(int fd) = 0;
-    // Replaces `to` when it exists.
+    // Gives the file open as `fd` the further name `target`: the file's own
+    // `name`, or "" for a file made by CreateUnnamed. Fails, with errno
+    // EEXIST, when anything at all stands at `target`: nothing there is
+    // ever followed or replaced.
+    virtual bool Link(int fd, const std::string& name, const std::string& target) = 0;
+    // Replaces `to` when it exists (a link there, not what it points to).
     virtual bool Rename(const std::string& from, const std::string& to) = 0;
     virtual bool Remove(const std::string& path) = 0;
     // Gives the owner write permission (the file loses its read-only state).
@@ -48,7 +72,10 @@ public:
 class PosixFileSystem : public FileSystem {
 public:
     bool Status(const std::string& path, FileStatus& status) override;
+    bool NameStatus(const std::string& path, FileStatus& status) override;
+    bool OpenStatus(int fd, FileStatus& status) override;
     int OpenForReading(const std::string& path) override;
+    int CreateUnnamed(const std::string& directory) override;
     int CreateUnique(std::string& nameTemplate) override;
     int64_t Read(int fd, void* destination, size_t length) override;
     bool Write(int fd, const void* source, size_t length) override;
@@ -57,6 +84,7 @@ public:
     bool SetPermissions(int fd, uint32_t permissions) override;
     bool SetModificationTime(int fd, int64_t modificationTime) override;
     bool Close(int fd) override;
+    bool Link(int fd, const std::string& name, const std::string& target) override;
     bool Rename(const std::string& from, const std::string& to) override;
     bool Remove(const std::string& path) override;
     bool MakeWritable(const std::string& path) override;
@@ -85,13 +113,18 @@ private:
     std::string name_;
 };
 
-// A file this program is writing under a temporary name. Unless it has been
-// kept (renamed into place), it is removed when it goes out of scope, so a
-// failed run leaves no partial output behind.
+// What a finished temporary file became.
+enum class Placed { Done, NameTaken, Failed, CloseFailed };
+
+// A file this program is writing before it takes its name. It has no name
+// at all where the file system allows that, so that a run killed halfway
+// leaves nothing behind; elsewhere it is "<directory>/.<name>-XXXXXX" beside
+// `owner` (the file it is made from or for), which the walk of a directory
+// recognises as left over. Unless it has been placed, it is gone when it goes
+// out of scope, so a failed run leaves no partial output behind.
 class TemporaryFile {
 public:
-    // Creates "<directory of target>/.<name of target>-XXXXXX".
-    TemporaryFile(FileSystem& files, const std::string& target);
+    TemporaryFile(FileSystem& files, const std::string& owner);
     ~TemporaryFile();
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
@@ -99,18 +132,29 @@ public:
     bool Created() const { return file_.IsOpen(); }
     // True when creating failed because no unused name could be found.
     bool NameExhausted() const { return nameExhausted_; }
+    // The name the file has, or the pattern of the names it would have had.
     const std::string& name() const { return name_; }
     OpenFile& file() { return file_; }
-    // Closes the file, then renames it over the target.
-    bool CloseAndRename(const std::string& target, bool& closeFailed);
+    // Gives the complete (flushed) file the name `target` and closes it; a
+    // close that fails leaves it placed. Whatever stands at `target` stays,
+    // unless `replace`: then a link or a file there is replaced, in one
+    // step, never a directory.
+    Placed Place(const std::string& target, bool replace);
 
 private:
+    bool LinkAside(std::string& aside);
+
     FileSystem& files_;
     std::string name_;
+    bool named_ = false;  // name_ is the file's name, present on the disk
     bool nameExhausted_ = false;
-    bool present_ = false;
     OpenFile file_;
 };
+
+// True for a name this program gives its files before they are complete
+// (".X.ebz-" and six letters or digits): one found on the disk is left over
+// from a run that was killed.
+bool IsLeftoverTemporary(std::string_view name);
 
 // The directory part of `path` with its trailing "/", or "" for a bare name.
 std::string DirectoryOf(const std::string& path);

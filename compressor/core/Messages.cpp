@@ -68,6 +68,11 @@ constexpr TextEntry<MessageId> kMessages[] = {
     {MessageId::ChecksumMismatch, "The data of the compressed file %s does not match its size and checksum", "圧縮ﾌｧｲﾙ %s のﾃﾞｰﾀがｻｲｽﾞとﾁｪｯｸｻﾑに一致しません"},
     {MessageId::CannotCreate, "Unable to create the file %s", "ﾌｧｲﾙ %s を作成できません"},
     {MessageId::CannotWrite, "Unable to write the data to the file %s", "ﾃﾞｰﾀをﾌｧｲﾙ %s に書き込めません"},
+    {MessageId::ChangedWhileProcessed, "The file %s was changed while it was being processed; it has been kept", "ﾌｧｲﾙ %s は処理中に変更されたため、そのまま残しました"},
+    {MessageId::ReplaceQuestion, "%s already exists. Replace it?", "%s は既に存在します。置き換えますか？"},
+    {MessageId::FolderUnreadable, "Unable to read the folder %s", "ﾌｫﾙﾀﾞ %s を読み込めません"},
+    {MessageId::FolderTooDeep, "The path of the folder %s is too long to open", "ﾌｫﾙﾀﾞ %s のﾊﾟｽが長すぎて開けません"},
+    {MessageId::LeftoverTemporary, "The file %s was left by an interrupted run and has not been processed; remove it", "ﾌｧｲﾙ %s は中断された処理が残したものなので処理しませんでした。削除してください"},
 };
 
 constexpr TextEntry<WindowText> kWindowTexts[] = {

@@ -58,6 +58,11 @@ enum class MessageId : uint16_t {
     ChecksumMismatch = 165,
     CannotCreate = 166,
     CannotWrite = 167,
+    ChangedWhileProcessed = 168,
+    ReplaceQuestion = 169,
+    FolderUnreadable = 170,
+    FolderTooDeep = 171,
+    LeftoverTemporary = 172,
 };
 
 // The text of `id` in `language`, exactly as the user sees it (printf-style

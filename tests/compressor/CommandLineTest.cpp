@@ -19,19 +19,6 @@ using ebtest::ReadBytes;
 using ebtest::TempDir;
 using ebtest::WriteBytes;
 
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-Outcome RunProgram(std::vector<std::string> arguments, Language language = Language::English) {
-    std::ostringstream out, err;
-    compressor::PosixFileSystem files;
-    const int status = compressor::RunCommandLine(arguments, out, err, language, files);
-    return {status, out.str(), err.str()};
-}
-
 std::string DoneLine(const std::string& path, size_t from, size_t to) {
     return path + " has been compressed from " + std::to_string(from) + " bytes to " + std::to_string(to) +
            " bytes (" + std::to_string(to * 100 / from) + "%)\n";
@@ -195,6 +182,8 @@ TEST(CommandLine, UsageErrorsExitWithTwoAndTouchNothing) {
         {"--batch", "--info", file},
         {"--uncompress", "--level", "1", file},
         {"--batch", "--fast", file},
+        {"--info", "--force", file},
+        {"--force", file},
     };
     for (const std::vector<std::string>& arguments : cases) {
         std::string shown;
@@ -213,7 +202,7 @@ TEST(CommandLine, HelpExplainsEveryMode) {
         const Outcome run = RunProgram({"--help"}, language);
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.err, "");
-        for (const char* option : {"--batch", "--level", "--jobs", "--uncompress", "--info", "Recycled"})
+        for (const char* option : {"--batch", "--force", "--level", "--jobs", "--uncompress", "--info", "Recycled"})
             EXPECT_NE(run.out.find(option), std::string::npos) << option;
     }
 }

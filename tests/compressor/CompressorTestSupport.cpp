@@ -1,6 +1,9 @@
 #include "CompressorTestSupport.h"
 
+#include <sstream>
 #include <stdexcept>
+
+#include "CommandLine.h"
 
 #include "BookFile.h"
 
@@ -22,14 +25,21 @@ std::vector<uint8_t> ReadThroughBookFile(const std::filesystem::path& plainName)
 }
 
 CompressionResult CompressFile(const std::filesystem::path& file, int level, unsigned jobs, FileSystem* files,
-                               compressor::Language language) {
+                               compressor::Language language, compressor::Existing existing) {
     eb::RecordingNotifier notifier;
     compressor::PosixFileSystem posix;
     const compressor::CompressorEnvironment environment{notifier, files ? *files : posix, language, jobs};
     compressor::FileCompressor compressor(environment);
     ProgressRecorder progress;
-    const int result = compressor.Compress(file.string(), level, progress);
+    const int result = compressor.Compress(file.string(), level, progress, existing);
     return {result, compressor.sourceSize(), compressor.compressedSize(), notifier.notices};
+}
+
+Outcome RunProgram(const std::vector<std::string>& arguments, compressor::Language language, FileSystem* files) {
+    std::ostringstream out, err;
+    compressor::PosixFileSystem posix;
+    const int status = compressor::RunCommandLine(arguments, out, err, language, files ? *files : posix);
+    return {status, out.str(), err.str()};
 }
 
 }  // namespace compressortest

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -17,15 +18,19 @@ namespace compressortest {
 
 using compressor::FileSystem;
 
-// Which file an operation touches, told apart by the name the compressor
-// gives the file it writes before that takes the name X.ebz.
+// Which file an operation touches: the file read, or the file written
+// (before it takes its name, and the name it takes).
 enum class Role { Any, Source, Output };
 
-enum class Operation { Status, OpenForReading, CreateUnique, Read, Write, Rewind, Flush, Close, Rename, Remove };
+enum class Operation {
+    Status, OpenForReading, CreateUnnamed, CreateUnique, Read, Write, Rewind, Flush, Close, Link, Rename, Remove
+};
 
 // The real file system, except that the n-th call of one operation on one
-// role fails. It also watches how far reading the source runs ahead of
-// writing the compressed file, which is what the memory of a run grows with.
+// role fails, or is preceded by a race: something the test does as if
+// another program did it at that moment. It also watches how far reading
+// the source runs ahead of writing the compressed file, which is what the
+// memory of a run grows with.
 class FaultyFileSystem : public compressor::PosixFileSystem {
 public:
     struct Fault {
@@ -37,29 +42,44 @@ public:
 
     FaultyFileSystem() = default;
     explicit FaultyFileSystem(Fault fault) : fault_(fault), armed_(true) {}
+    // Runs `race` right before the matching call, which then goes ahead.
+    FaultyFileSystem(Fault at, std::function<void()> race) : fault_(at), race_(std::move(race)), armed_(true) {}
 
-    // Names the source reports a different size, as when it changes while
-    // it is read.
+    // The open source reports a different size, as when it changes while it
+    // is read.
     void ReportSizeOff(int64_t difference) { sizeDifference_ = difference; }
+    // Files without a name cannot be made, as on file systems without them.
+    void WithoutUnnamedFiles() { unnamed_ = false; }
 
     std::string outputName() const { return outputName_; }
     int readsAheadAtMost() const { return mostAhead_; }
 
     bool Status(const std::string& path, compressor::FileStatus& status) override {
-        if (Fails(Operation::Status, RoleOf(path))) return false;
-        if (!PosixFileSystem::Status(path, status)) return false;
-        status.size = static_cast<uint64_t>(static_cast<int64_t>(status.size) + sizeDifference_);
+        return !Fails(Operation::Status, RoleOf(path)) && PosixFileSystem::Status(path, status);
+    }
+    bool OpenStatus(int fd, compressor::FileStatus& status) override {
+        if (!PosixFileSystem::OpenStatus(fd, status)) return false;
+        if (RoleOf(fd) == Role::Source)
+            status.size = static_cast<uint64_t>(static_cast<int64_t>(status.size) + sizeDifference_);
         return true;
     }
     int OpenForReading(const std::string& path) override {
         if (Fails(Operation::OpenForReading, RoleOf(path))) return -1;
-        return Remember(PosixFileSystem::OpenForReading(path), path);
+        return Remember(PosixFileSystem::OpenForReading(path), Role::Source);
+    }
+    int CreateUnnamed(const std::string& directory) override {
+        if (!unnamed_) {
+            errno = EOPNOTSUPP;
+            return -1;
+        }
+        if (Fails(Operation::CreateUnnamed, Role::Output)) return -1;
+        return Remember(PosixFileSystem::CreateUnnamed(directory), Role::Output);
     }
     int CreateUnique(std::string& nameTemplate) override {
-        if (Fails(Operation::CreateUnique, RoleOf(nameTemplate))) return -1;
+        if (Fails(Operation::CreateUnique, Role::Output)) return -1;
         const int fd = PosixFileSystem::CreateUnique(nameTemplate);
         outputName_ = nameTemplate;
-        return Remember(fd, nameTemplate);
+        return Remember(fd, Role::Output);
     }
     int64_t Read(int fd, void* destination, size_t length) override {
         const Role role = RoleOf(fd);
@@ -77,42 +97,52 @@ public:
     bool Flush(int fd) override { return !Fails(Operation::Flush, RoleOf(fd)) && PosixFileSystem::Flush(fd); }
     bool Close(int fd) override {
         const Role role = RoleOf(fd);
-        names_.erase(fd);
+        roles_.erase(fd);
         // A failed close has still let go of the descriptor.
         const bool closed = PosixFileSystem::Close(fd);
         return !Fails(Operation::Close, role) && closed;
     }
+    bool Link(int fd, const std::string& name, const std::string& target) override {
+        return !Fails(Operation::Link, Role::Output) && PosixFileSystem::Link(fd, name, target);
+    }
     bool Rename(const std::string& from, const std::string& to) override {
-        return !Fails(Operation::Rename, RoleOf(from)) && PosixFileSystem::Rename(from, to);
+        return !Fails(Operation::Rename, Role::Output) && PosixFileSystem::Rename(from, to);
     }
     bool Remove(const std::string& path) override {
         return !Fails(Operation::Remove, RoleOf(path)) && PosixFileSystem::Remove(path);
     }
 
 private:
+    // The source is X or X.ebz; the output X.ebz, X, or a temporary name.
     static Role RoleOf(const std::string& name) {
         return name.find(".ebz-") != std::string::npos ? Role::Output : Role::Source;
     }
     Role RoleOf(int fd) const {
-        const auto found = names_.find(fd);
-        return found == names_.end() ? Role::Any : RoleOf(found->second);
+        const auto found = roles_.find(fd);
+        return found == roles_.end() ? Role::Any : found->second;
     }
-    int Remember(int fd, const std::string& name) {
-        if (fd >= 0) names_[fd] = name;
+    int Remember(int fd, Role role) {
+        if (fd >= 0) roles_[fd] = role;
         return fd;
     }
     bool Fails(Operation operation, Role role) {
         if (!armed_ || operation != fault_.operation || (fault_.role != Role::Any && role != fault_.role)) return false;
         if (++calls_ != fault_.occurrence) return false;
+        if (race_) {
+            race_();
+            return false;
+        }
         errno = fault_.error;
         return true;
     }
 
     Fault fault_{};
+    std::function<void()> race_;
     bool armed_ = false;
+    bool unnamed_ = true;
     int calls_ = 0;
     int64_t sizeDifference_ = 0;
-    std::map<int, std::string> names_;
+    std::map<int, Role> roles_;
     std::string outputName_;
     int sourceReads_ = 0;
     int outputWrites_ = 0;
@@ -159,6 +189,17 @@ struct CompressionResult {
 };
 CompressionResult CompressFile(const std::filesystem::path& file, int level, unsigned jobs = 1,
                                FileSystem* files = nullptr,
-                               compressor::Language language = compressor::Language::English);
+                               compressor::Language language = compressor::Language::English,
+                               compressor::Existing existing = compressor::Existing::Keep);
+
+// What the command line printed and how it ended.
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+// Runs the command line in this process, on `files` or the real file system.
+Outcome RunProgram(const std::vector<std::string>& arguments,
+                   compressor::Language language = compressor::Language::English, FileSystem* files = nullptr);
 
 }  // namespace compressortest

@@ -14,9 +14,13 @@ using ebtest::TempDir;
 using ebtest::WriteBytes;
 
 // Which name the message shows: none, the source X, the target X.ebz, or
-// the temporary name the compressed file has until it is complete (as made,
-// or its pattern when making it failed).
+// the temporary file the compressed data is in until it is complete (its
+// name, or the pattern of its name when it has none or making it failed).
 enum class Shown { Nothing, Source, Target, Temporary, TemporaryPattern };
+
+// The compressed file is written without a name, or where the file system
+// cannot do that, under a temporary name.
+enum class Temporaries { Unnamed, Named, Either };
 
 struct FaultCase {
     const char* step;
@@ -24,20 +28,25 @@ struct FaultCase {
     const char* english;
     const char* japanese;
     Shown shown;
+    Temporaries only = Temporaries::Either;
 };
 
 // A 5000-byte file at level 0 has three slices. The source is read four
 // times (the last read finds its end). The compressed file gets room for the
 // header and the index, the three slices, then the header and the index.
+// The source's name is looked at when the run starts and again before the
+// result takes the place of the earlier X.ebz.
 const FaultCase kFaults[] = {
     {"status", {Operation::Status, Role::Source, 1}, "Unable to find the file %s", "ﾌｧｲﾙ %s が見つかりません",
      Shown::Source},
     {"open source", {Operation::OpenForReading, Role::Source, 1}, "Unable to open the file %s",
      "ﾌｧｲﾙ %s がｵｰﾌﾟﾝできません", Shown::Source},
+    {"create unnamed file", {Operation::CreateUnnamed, Role::Output, 1}, "Unable to create the temporary file %s",
+     "ﾃﾝﾎﾟﾗﾘﾌｧｲﾙ %s を作成できません", Shown::TemporaryPattern, Temporaries::Unnamed},
     {"no temporary name left", {Operation::CreateUnique, Role::Output, 1, EEXIST},
-     "Unable to generate a temporary file name", "ﾃﾝﾎﾟﾗﾘﾌｧｲﾙ名を生成できません", Shown::Nothing},
+     "Unable to generate a temporary file name", "ﾃﾝﾎﾟﾗﾘﾌｧｲﾙ名を生成できません", Shown::Nothing, Temporaries::Named},
     {"create temporary", {Operation::CreateUnique, Role::Output, 1}, "Unable to create the temporary file %s",
-     "ﾃﾝﾎﾟﾗﾘﾌｧｲﾙ %s を作成できません", Shown::TemporaryPattern},
+     "ﾃﾝﾎﾟﾗﾘﾌｧｲﾙ %s を作成できません", Shown::TemporaryPattern, Temporaries::Named},
     {"room for the header", {Operation::Write, Role::Output, 1, ENOSPC},
      "Unable to write the header data to the file %s", "ﾍｯﾀﾞﾃﾞｰﾀをﾌｧｲﾙ %s に書き込めません", Shown::Target},
     {"room for the index", {Operation::Write, Role::Output, 2, ENOSPC},
@@ -62,9 +71,12 @@ const FaultCase kFaults[] = {
      "ｲﾝﾃﾞｯｸｽﾃﾞｰﾀをﾌｧｲﾙ %s に書き込めません", Shown::Target},
     {"flush", {Operation::Flush, Role::Output, 1, EIO}, "Unable to write the compressed data to the file %s",
      "圧縮ﾃﾞｰﾀをﾌｧｲﾙ %s に書き込めません", Shown::Target},
-    {"close", {Operation::Close, Role::Output, 1, EIO}, "Unable to close the file %s", "ﾌｧｲﾙ %s をｸﾛｰｽﾞできません",
-     Shown::Target},
-    {"rename", {Operation::Rename, Role::Output, 1}, "Unable to create the compressed file %s",
+    {"source looked at again", {Operation::Status, Role::Source, 2},
+     "The file %s was changed while it was being processed; it has been kept",
+     "ﾌｧｲﾙ %s は処理中に変更されたため、そのまま残しました", Shown::Source},
+    {"link beside the target", {Operation::Link, Role::Output, 1}, "Unable to create the compressed file %s",
+     "圧縮ﾌｧｲﾙ %s を作成できません", Shown::Target, Temporaries::Unnamed},
+    {"rename over the target", {Operation::Rename, Role::Output, 1}, "Unable to create the compressed file %s",
      "圧縮ﾌｧｲﾙ %s を作成できません", Shown::Target},
 };
 
@@ -74,24 +86,30 @@ std::string Expected(const char* pattern, const std::string& name) {
     return text;
 }
 
-// Each case in both languages, with one packing thread and with two.
-class FaultInjection : public testing::TestWithParam<std::tuple<Language, unsigned>> {};
+// Each case in both languages, with one packing thread and with two, with
+// and without files that have no name. An earlier X.ebz is there, and the
+// run may replace it: a failure leaves it as it was all the same.
+class FaultInjection : public testing::TestWithParam<std::tuple<Language, unsigned, Temporaries>> {};
 
 TEST_P(FaultInjection, EveryStepFailsCleanly) {
-    const auto [language, jobs] = GetParam();
+    const auto [language, jobs, temporaries] = GetParam();
     const std::vector<uint8_t> source = ebtest::SampleBytes(5000);
     const std::vector<uint8_t> earlier(777, 'e');
     for (const FaultCase& c : kFaults) {
+        if (c.only != Temporaries::Either && c.only != temporaries) continue;
         SCOPED_TRACE(c.step);
         TempDir dir;
         WriteBytes(dir / "X", source);
         WriteBytes(dir / "X.ebz", earlier);
         FaultyFileSystem files(c.fault);
-        const CompressionResult run = CompressFile(dir / "X", 0, jobs, &files, language);
+        if (temporaries == Temporaries::Named) files.WithoutUnnamedFiles();
+        const CompressionResult run =
+            CompressFile(dir / "X", 0, jobs, &files, language, compressor::Existing::Replace);
         EXPECT_EQ(run.result, -1);
         EXPECT_EQ(run.sourceSize, 0);
-        const std::string names[] = {"", (dir / "X").string(), (dir / "X.ebz").string(), files.outputName(),
-                                     (dir / ".X.ebz-XXXXXX").string()};
+        const std::string pattern = (dir / ".X.ebz-XXXXXX").string();
+        const std::string names[] = {"", (dir / "X").string(), (dir / "X.ebz").string(),
+                                     files.outputName().empty() ? pattern : files.outputName(), pattern};
         ASSERT_EQ(run.notices.size(), 1u);
         EXPECT_EQ(run.notices[0].caption, language == Language::English ? "Error" : "ｴﾗｰ");
         EXPECT_EQ(run.notices[0].icon, eb::NoticeIcon::Error);
@@ -103,25 +121,39 @@ TEST_P(FaultInjection, EveryStepFailsCleanly) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(LanguagesAndJobs, FaultInjection,
+INSTANTIATE_TEST_SUITE_P(LanguagesJobsAndTemporaries, FaultInjection,
                          testing::Combine(testing::Values(Language::English, Language::Japanese),
-                                          testing::Values(1u, 2u)));
+                                          testing::Values(1u, 2u),
+                                          testing::Values(Temporaries::Unnamed, Temporaries::Named)));
 
 // Once X.ebz is complete, a source that will not go is no loss: both files
 // stay whole and the file counts as not processed.
+// So is a close that fails once the flushed X.ebz has its name.
 TEST(SourceRemoval, FailureLeavesTheSourceBesideACompleteResult) {
-    TempDir dir;
-    const std::vector<uint8_t> source = ebtest::SampleBytes(5000);
-    WriteBytes(dir / "X", source);
-    FaultyFileSystem files({Operation::Remove, Role::Source, 1});
-    const CompressionResult run = CompressFile(dir / "X", 0, 1, &files);
-    EXPECT_EQ(run.result, -1);
-    ASSERT_EQ(run.notices.size(), 1u);
-    EXPECT_EQ(run.notices[0].text, "Unable to delete the file " + (dir / "X").string());
-    EXPECT_EQ(NamesIn(dir.path()), (std::set<std::string>{"X", "X.ebz"}));
-    EXPECT_EQ(ReadBytes(dir / "X"), source);
-    std::filesystem::rename(dir / "X", dir / "kept");
-    EXPECT_EQ(ReadThroughBookFile(dir / "X"), source);
+    const struct {
+        const char* step;
+        FaultyFileSystem::Fault fault;
+        const char* message;
+        const char* name;
+    } cases[] = {
+        {"remove source", {Operation::Remove, Role::Source, 1}, "Unable to delete the file %s", "X"},
+        {"close result", {Operation::Close, Role::Output, 1, EIO}, "Unable to close the file %s", "X.ebz"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        TempDir dir;
+        const std::vector<uint8_t> source = ebtest::SampleBytes(5000);
+        WriteBytes(dir / "X", source);
+        FaultyFileSystem files(c.fault);
+        const CompressionResult run = CompressFile(dir / "X", 0, 1, &files);
+        EXPECT_EQ(run.result, -1);
+        ASSERT_EQ(run.notices.size(), 1u);
+        EXPECT_EQ(run.notices[0].text, Expected(c.message, (dir / c.name).string()));
+        EXPECT_EQ(NamesIn(dir.path()), (std::set<std::string>{"X", "X.ebz"}));
+        EXPECT_EQ(ReadBytes(dir / "X"), source);
+        std::filesystem::rename(dir / "X", dir / "kept");
+        EXPECT_EQ(ReadThroughBookFile(dir / "X"), source);
+    }
 }
 
 }  // namespace

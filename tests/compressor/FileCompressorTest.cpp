@@ -203,11 +203,12 @@ TEST(FileCompressor, ReadOnlySourceIsCompressedAndTheResultIsWritable) {
     EXPECT_EQ(ReadThroughBookFile(dir / "X"), ebtest::SampleBytes(10000));
 }
 
-TEST(FileCompressor, ReplacesAnEarlierCompressedFile) {
+TEST(FileCompressor, ReplacesAnEarlierCompressedFileWhenTold) {
     TempDir dir;
     WriteBytes(dir / "X.ebz", std::vector<uint8_t>(50000, 'o'));
     WriteBytes(dir / "X", ebtest::SampleBytes(3000));
-    ASSERT_EQ(CompressFile(dir / "X", 1).result, 0);
+    ASSERT_EQ(CompressFile(dir / "X", 1, 1, nullptr, compressor::Language::English, compressor::Existing::Replace).result,
+              0);
     EXPECT_EQ(NamesIn(dir.path()), std::set<std::string>{"X.ebz"});
     EXPECT_EQ(ReadThroughBookFile(dir / "X"), ebtest::SampleBytes(3000));
 }
