@@ -96,6 +96,8 @@ constexpr TextEntry<WindowText> kWindowTexts[] = {
     {WindowText::AboutCaption, "About Varnelwick EB Compressor", "Varnelwick EB Compressorについて"},
     {WindowText::AboutLine, "Varnelwick EB Compressor v1.00", "Varnelwick EB Compressor v1.00"},
     {WindowText::OkButton, "OK", "OK"},
+    {WindowText::YesButton, "&Yes", "はい (&Y)"},
+    {WindowText::NoButton, "&No", "いいえ (&N)"},
 };
 
 void AppendArgument(std::string& out, const MessageArgument& argument) {

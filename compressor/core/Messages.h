@@ -92,6 +92,8 @@ enum class WindowText {
     AboutCaption,
     AboutLine,
     OkButton,
+    YesButton,          // the answers to whether a file may be replaced
+    NoButton,
 };
 
 std::string_view WindowTextOf(Language language, WindowText text);

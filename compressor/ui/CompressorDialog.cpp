@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -34,6 +35,7 @@ namespace compressor {
 namespace {
 
 constexpr int kPathRole = Qt::UserRole;
+constexpr int kProblemRole = Qt::UserRole + 1;  // the message of a name the walk could not take
 
 // Names are the system's bytes; only what the user reads is decoded.
 QString Shown(const std::string& name) { return QFile::decodeName(QByteArray::fromStdString(name)); }
@@ -215,20 +217,34 @@ void CompressorDialog::AddNames(const std::vector<std::string>& names) {
     for (const std::string& name : names) gathered.Add(name);
     const std::set<std::string> known(listed.begin(), listed.end());
     for (const std::string& file : gathered.files())
-        if (!known.contains(file)) InsertSorted(file);
+        if (!known.contains(file)) InsertSorted({file, std::nullopt});
+    for (const ListProblem& problem : gathered.problems())
+        if (!known.contains(problem.path)) InsertSorted({problem.path, problem.reason});
 }
 
-void CompressorDialog::InsertSorted(const std::string& file) {
+void CompressorDialog::InsertSorted(const Entry& entry) {
     int row = 0;
-    while (row < list_->count() && !ComesBefore(file, PathOf(list_->item(row)))) ++row;
-    auto* item = new QListWidgetItem(Shown(file));
-    item->setData(kPathRole, QByteArray::fromStdString(file));
+    while (row < list_->count() && !ComesBefore(entry.path, PathOf(list_->item(row)))) ++row;
+    auto* item = new QListWidgetItem(Shown(entry.path));
+    item->setData(kPathRole, QByteArray::fromStdString(entry.path));
+    if (entry.problem) item->setData(kProblemRole, static_cast<int>(*entry.problem));
     list_->insertItem(row, item);
+}
+
+std::vector<CompressorDialog::Entry> CompressorDialog::ListedEntries() const {
+    std::vector<Entry> entries;
+    for (int row = 0; row < list_->count(); ++row) {
+        const QListWidgetItem* item = list_->item(row);
+        const QVariant problem = item->data(kProblemRole);
+        entries.push_back({PathOf(item), problem.isValid() ? std::optional(static_cast<MessageId>(problem.toInt()))
+                                                           : std::nullopt});
+    }
+    return entries;
 }
 
 std::vector<std::string> CompressorDialog::ListedFiles() const {
     std::vector<std::string> files;
-    for (int row = 0; row < list_->count(); ++row) files.push_back(PathOf(list_->item(row)));
+    for (const Entry& entry : ListedEntries()) files.push_back(entry.path);
     return files;
 }
 
@@ -262,7 +278,7 @@ void CompressorDialog::dropEvent(QDropEvent* event) {
 
 void CompressorDialog::StartRun() {
     if (Running()) return;
-    runFiles_ = ListedFiles();
+    runFiles_ = ListedEntries();
     if (runFiles_.empty()) {
         Tell(MessageId::InformationCaption, MessageId::NoFilesGiven, eb::NoticeIcon::Information);
         return;
@@ -278,20 +294,52 @@ void CompressorDialog::StartRun() {
 }
 
 void CompressorDialog::StartNextFile() {
-    if (next_ == runFiles_.size()) {
-        EndRun();
-        return;
+    for (; next_ < runFiles_.size(); ++next_) {
+        if (PrepareJob(runFiles_[next_])) {
+            const std::string line = FormatMessage(
+                MessageText(language_, MessageId::NowProcessing),
+                {MessageText(language_, MessageId::VerbCompress), static_cast<int64_t>(next_ + 1),
+                 static_cast<int64_t>(runFiles_.size())});
+            progress_->ShowFile(QtText(line), Shown(job_.path));
+            runState_ = RunState::Compressing;
+            StartWorker();
+            return;
+        }
+        RecordResult();
     }
+    EndRun();
+}
+
+// False for an entry that is not to be compressed: one the walk could not
+// take (told here, as the worker tells its failures), or a file whose X.ebz
+// the user wants kept.
+bool CompressorDialog::PrepareJob(const Entry& entry) {
     // The slider is read for each file, so a level chosen during a run
     // applies to the files not yet started.
-    job_ = CompressionJob{runFiles_[next_], slider_->value()};
-    const std::string line = FormatMessage(
-        MessageText(language_, MessageId::NowProcessing),
-        {MessageText(language_, MessageId::VerbCompress), static_cast<int64_t>(next_ + 1),
-         static_cast<int64_t>(runFiles_.size())});
-    progress_->ShowFile(QtText(line), Shown(job_.path));
-    runState_ = RunState::Compressing;
-    StartWorker();
+    job_ = CompressionJob{entry.path, slider_->value()};
+    if (entry.problem) {
+        notices_.Notify(MessageText(language_, MessageId::ErrorCaption),
+                        FormatMessage(MessageText(language_, *entry.problem), {entry.path}), eb::NoticeIcon::Error);
+        return false;
+    }
+    const std::string target = entry.path + ".ebz";
+    FileStatus existing;
+    if (HasCompressedSuffix(entry.path) || !environment_.files.NameStatus(target, existing)) return true;
+    if (!MayWrite(target)) return false;
+    job_.existing = Existing::Replace;
+    return true;
+}
+
+// Asks whether what stands at `target` may be replaced; No is the default.
+bool CompressorDialog::MayWrite(const std::string& target) {
+    QMessageBox question(QMessageBox::Question, QtText(language_, MessageId::WarningCaption),
+                         QtText(FormatMessage(MessageText(language_, MessageId::ReplaceQuestion), {target})),
+                         QMessageBox::Yes | QMessageBox::No, this);
+    question.setObjectName("replaceQuestion");
+    question.button(QMessageBox::Yes)->setText(Text(WindowText::YesButton));
+    question.button(QMessageBox::No)->setText(Text(WindowText::NoButton));
+    question.setDefaultButton(QMessageBox::No);
+    return question.exec() == QMessageBox::Yes;
 }
 
 void CompressorDialog::StartWorker() {

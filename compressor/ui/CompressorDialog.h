@@ -72,6 +72,12 @@ private:
     // Idle; a run without a busy worker; the worker compressing a file.
     enum class RunState { Idle, Running, Compressing };
     class Listener;
+    // An entry of the list: a file, or a name the walk could not take and
+    // why, which the run reports in its place.
+    struct Entry {
+        std::string path;
+        std::optional<MessageId> problem;
+    };
 
     QLayout* BuildFileArea();
     QLayout* BuildLevelArea();
@@ -82,9 +88,12 @@ private:
     void RemoveSelected();
     void AddFromFileDialog();
     void AddFromFolderDialog();
-    void InsertSorted(const std::string& file);
+    void InsertSorted(const Entry& entry);
+    std::vector<Entry> ListedEntries() const;
 
     void StartNextFile();
+    bool PrepareJob(const Entry& entry);
+    bool MayWrite(const std::string& target);
     void StartWorker();
     void ShowProgress(uint64_t job, int thousandths);
     void FinishFile(uint64_t job);
@@ -114,7 +123,7 @@ private:
     // Only the window's thread touches the run's state: the worker's news
     // arrives as queued calls on this thread, so no lock is needed.
     RunState runState_ = RunState::Idle;
-    std::vector<std::string> runFiles_;
+    std::vector<Entry> runFiles_;
     size_t next_ = 0;      // the file of runFiles_ to do next
     int64_t done_ = 0;     // files compressed in this run
     uint64_t jobNumber_ = 0;  // tells a late notification from the current job's

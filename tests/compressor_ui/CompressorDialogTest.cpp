@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -253,6 +254,122 @@ TEST_F(CompressorWindow, AFileThatFailsIsToldByTheWorkerAndCountedAsNotProcessed
     EXPECT_EQ(Notices(), expected) << "the worker's notice is shown on the window's thread, before the end";
     EXPECT_EQ(window->ListedFiles(), (std::vector{Bytes(first), Bytes(middle), Bytes(last)}))
         << "the list keeps its entries after the run";
+}
+
+// Answers the question the window asks next by clicking `answer`, and keeps
+// the question's caption and text in `asked`.
+void AnswerQuestion(QMessageBox::StandardButton answer, std::pair<QString, QString>& asked) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [=, &asked] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || box->objectName() != "replaceQuestion") return;
+        poll->deleteLater();
+        asked = {box->windowTitle(), box->text()};
+        QTest::mouseClick(box->button(answer), Qt::LeftButton);
+    });
+    poll->start(10);
+}
+
+// An X.ebz already there is replaced only when the user says so; either
+// way the other files go on.
+TEST_F(CompressorWindow, AnExistingCompressedFileIsReplacedOnlyWhenTheUserSaysSo) {
+    const struct {
+        Language language;
+        QMessageBox::StandardButton answer;
+        const char* question;  // %1 is the X.ebz
+        const char* yes;
+        const char* no;
+    } cases[] = {
+        {Language::English, QMessageBox::No, "%1 already exists. Replace it?", "&Yes", "&No"},
+        {Language::English, QMessageBox::Yes, "%1 already exists. Replace it?", "&Yes", "&No"},
+        {Language::Japanese, QMessageBox::No, "%1 は既に存在します。置き換えますか？", "はい (&Y)", "いいえ (&N)"},
+        {Language::Japanese, QMessageBox::Yes, "%1 は既に存在します。置き換えますか？", "はい (&Y)", "いいえ (&N)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.question) + (c.answer == QMessageBox::Yes ? " yes" : " no"));
+        QTemporaryDir here;
+        const QString a = here.filePath("a"), b = here.filePath("b");
+        WriteFile(a, TextBytes(5000));
+        WriteFile(b, TextBytes(3000));
+        const QByteArray earlier(777, 'e');
+        WriteFile(a + ".ebz", earlier);
+        auto window = MakeWindow(compressor::CompressWorker, c.language);
+        window->AddNames({Bytes(a), Bytes(b)});
+
+        std::pair<QString, QString> asked;
+        QString yes, no;
+        auto* buttons = new QTimer;
+        QObject::connect(buttons, &QTimer::timeout, buttons, [&, buttons] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            yes = box->button(QMessageBox::Yes)->text();
+            no = box->button(QMessageBox::No)->text();
+            buttons->deleteLater();
+        });
+        buttons->start(5);
+        AnswerQuestion(c.answer, asked);
+        RunToTheEnd(*window);
+
+        EXPECT_EQ(asked.first, c.language == Language::English ? "Warning" : "警告");
+        EXPECT_EQ(asked.second, QString::fromUtf8(c.question).arg(a + ".ebz"));
+        EXPECT_EQ(yes, QString::fromUtf8(c.yes));
+        EXPECT_EQ(no, QString::fromUtf8(c.no));
+        EXPECT_FALSE(QFile::exists(b)) << "the file without an X.ebz is compressed either way";
+        const QStringList lines = ResultLines(*window);
+        ASSERT_EQ(lines.size(), 3) << Results(*window).toStdString();
+        if (c.answer == QMessageBox::No) {
+            EXPECT_EQ(QFile(a).size(), 5000);
+            QFile kept(a + ".ebz");
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            EXPECT_EQ(kept.readAll(), earlier);
+            EXPECT_EQ(lines[2], c.language == Language::English
+                                    ? QString("1 files have been processed, but 1 files have NOT been processed.")
+                                    : QString("1ﾌｧｲﾙが処理されましたが、1ﾌｧｲﾙは処理できませんでした。"));
+        } else {
+            EXPECT_FALSE(QFile::exists(a));
+            QFile replaced(a + ".ebz");
+            ASSERT_TRUE(replaced.open(QIODevice::ReadOnly));
+            const QByteArray head = replaced.read(compressor::kHeaderSize);
+            ASSERT_EQ(head.size(), static_cast<qsizetype>(compressor::kHeaderSize));
+            const auto header = compressor::DecodeHeader(
+                std::span<const uint8_t, compressor::kHeaderSize>(reinterpret_cast<const uint8_t*>(head.data()),
+                                                                  compressor::kHeaderSize));
+            ASSERT_TRUE(header.has_value());
+            EXPECT_EQ(header->size, 5000u) << "the earlier file is replaced by the compressed a";
+            EXPECT_EQ(lines[2], c.language == Language::English ? QString("All 2 files have been processed.")
+                                                                 : QString("全2ファイルが処理されました。"));
+        }
+        const Notice completed = c.language == Language::English
+                                     ? kCompleted
+                                     : Notice{"情報", "処理が完了しました.", NoticeIcon::Information};
+        EXPECT_EQ(Notices(), std::vector<Notice>{completed});
+        notices.notices.clear();
+    }
+}
+
+// A file left by a killed run is listed, so the user sees it, and told and
+// counted as not processed when the run comes to it.
+TEST_F(CompressorWindow, ALeftoverTemporaryFileIsReportedAndNotCompressed) {
+    Make("book/HONMON");
+    const QString leftover = Make("book/.HONMON.ebz-Ab12Cd", 700);
+    auto window = MakeWindow();
+    Drop(*window, {Path("book")});
+    EXPECT_EQ(window->ListedFiles(), Listed({"book/.HONMON.ebz-Ab12Cd", "book/HONMON"}));
+
+    RunToTheEnd(*window);
+
+    const QStringList lines = ResultLines(*window);
+    ASSERT_EQ(lines.size(), 3) << Results(*window).toStdString();
+    EXPECT_EQ(lines[0], QString("The file %1 wasn't be able to be compressed. ").arg(leftover));
+    EXPECT_EQ(lines[2], "1 files have been processed, but 1 files have NOT been processed.");
+    const std::vector<Notice> expected = {
+        {"Error",
+         "The file " + Bytes(leftover) + " was left by an interrupted run and has not been processed; remove it",
+         NoticeIcon::Error},
+        kCompleted};
+    EXPECT_EQ(Notices(), expected);
+    EXPECT_EQ(QFile(leftover).size(), 700);
+    EXPECT_TRUE(QFile::exists(Path("book/HONMON.ebz")));
 }
 
 TEST_F(CompressorWindow, TheShareIsTheCompressedSizeInWholePercent) {
