@@ -32,7 +32,14 @@ void CheckKeywordList(const std::u16string& text) {
 void CheckCandidates(std::u16string word) {
     eb::CleanSearchWord(word);
     Check(word.empty() || (!IsSpace(word.front()) && !IsSpace(word.back())));
-    const std::vector<std::u16string> candidates = eb::BuildEndingCandidates(word);
+    const std::vector<std::u16string> candidates = eb::BuildEndingCandidates(word, eb::KeyMatch::Whole);
+    // A partial match tries the word and some of the same forms, in the same order.
+    const std::vector<std::u16string> partial = eb::BuildEndingCandidates(word, eb::KeyMatch::Partial);
+    Check(partial.size() <= candidates.size() && (partial.empty() || partial.front() == candidates.front()));
+    for (size_t i = 0, from = 0; i < partial.size(); ++i, ++from) {
+        while (from < candidates.size() && candidates[from] != partial[i]) ++from;
+        Check(from < candidates.size());
+    }
     if (candidates.empty()) return;
     Check(candidates.front() == word);
     // Every form is new and shorter or, once, as long with an "e" put back.

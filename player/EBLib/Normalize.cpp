@@ -166,6 +166,11 @@ constexpr char16_t FoldForEnding(char16_t c) {
     return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - u'a' + u'A') : c;
 }
 
+constexpr bool IsEndingLetter(char16_t c) {
+    const char16_t folded = FoldForEnding(c);
+    return folded >= u'A' && folded <= u'Z';
+}
+
 constexpr bool IsVowel(char16_t folded) { return std::u16string_view(u"AEIOU").find(folded) != std::u16string_view::npos; }
 
 constexpr bool WildcardCovers(char16_t wildcard, char16_t folded) {
@@ -222,9 +227,9 @@ bool AddCandidate(std::vector<std::u16string>& candidates, const std::u16string&
     return !known;
 }
 
-// The new base form one table finds for `word`, if any. A sub-table that
-// finds nothing lets the rules after it try; a form found before ends the
-// chain.
+// The new base form one table finds for `word`, if any (empty when the
+// word lost every letter). A sub-table that finds nothing lets the rules
+// after it try; a form found before ends the chain.
 std::optional<std::u16string> RunEndingTable(std::span<const EndingRule> table, std::u16string_view word,
                                              std::vector<std::u16string>& candidates) {
     for (const EndingRule& rule : table) {
@@ -234,9 +239,10 @@ std::optional<std::u16string> RunEndingTable(std::span<const EndingRule> table, 
             continue;
         }
         std::u16string base = ApplyEnding(rule, word);
-        // "ness" or "ed" alone would lose every letter, and an empty word
-        // searched by prefix finds every entry of the book.
-        if (base.empty()) continue;
+        // "ness" or "ed" alone lose every letter: the chain ends there, but
+        // the empty form is no candidate (an empty word would even be taken
+        // for a menu request).
+        if (base.empty()) return base;
         if (!AddCandidate(candidates, base)) return std::nullopt;
         return base;
     }
@@ -438,13 +444,24 @@ bool EndingPatternMatches(std::u16string_view pattern, std::u16string_view word)
     return fits != negated;
 }
 
-std::vector<std::u16string> BuildEndingCandidates(std::u16string_view word) {
+std::vector<std::u16string> BuildEndingCandidates(std::u16string_view word, KeyMatch match) {
     if (std::ranges::any_of(word, IsSearchWordSpace)) return {};
     std::vector<std::u16string> candidates{std::u16string(word)};
     // Each run finds a new form or ends the chain; no rule lengthens a word
     // except to put back the "e" of a form it shortened.
     std::u16string current(word);
-    while (auto base = RunEndingTable(kRootEndings, current, candidates)) current = std::move(*base);
+    while (auto base = RunEndingTable(kRootEndings, current, candidates)) {
+        if (base->empty()) break;
+        current = std::move(*base);
+    }
+    if (match == KeyMatch::Partial) {
+        // The chain runs through a short form ("fly", "f") before it is left
+        // out; the word as typed is always searched.
+        const auto tooShort = [](const std::u16string& base) {
+            return std::ranges::count_if(base, IsEndingLetter) < static_cast<std::ptrdiff_t>(kShortestPartialBaseForm);
+        };
+        candidates.erase(std::remove_if(candidates.begin() + 1, candidates.end(), tooShort), candidates.end());
+    }
     return candidates;
 }
 

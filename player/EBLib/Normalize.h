@@ -1,4 +1,6 @@
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,11 +29,24 @@ inline constexpr const char* kUnsearchableWordText =
 // as their ASCII forms, and the wildcards work from either side.
 bool EndingPatternMatches(std::u16string_view pattern, std::u16string_view word);
 
+// How a search compares its word with the keys of an index: with whole keys
+// (exact search), or with their beginnings or ends (prefix, suffix and
+// keyword searches).
+enum class KeyMatch : uint8_t { Whole, Partial };
+
+// Base forms shorter than this many letters are searched only against whole
+// keys: "f", the base form "fly" yields, would find every key that begins
+// with an f.
+inline constexpr size_t kShortestPartialBaseForm = 3;
+
 // The word as typed, then the base forms found by stripping English endings
 // one after another ("studies", "study"), without duplicates (compared
-// without regard to case). Empty when the word holds an ASCII or ideographic
-// space: such a word gets no candidates.
-std::vector<std::u16string> BuildEndingCandidates(std::u16string_view word);
+// without regard to case), in the order the rules find them. A form stripped
+// to nothing ends the chain. For a partial match the base forms shorter than
+// kShortestPartialBaseForm are left out: a corrected word must never find
+// more than the word typed could. Empty when the word holds an ASCII or
+// ideographic space: such a word gets no candidates.
+std::vector<std::u16string> BuildEndingCandidates(std::u16string_view word, KeyMatch match);
 
 // ---- Cleaning and the representable form
 

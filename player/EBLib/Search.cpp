@@ -31,6 +31,38 @@ constexpr int kExactMethods[] = {kMethodExact};
 
 bool IsSpace(char16_t c) { return c == u' ' || c == u'\u3000'; }
 
+// What the automatic choice searches: the word without the stars that chose
+// the methods, and the methods to try in turn.
+struct AutomaticChoice {
+    std::u16string_view word;
+    std::span<const int> methods;
+};
+
+AutomaticChoice ChooseMethods(std::u16string_view word) {
+    if (word.empty()) return {word, kEmptyWordMethods};
+    if (word.front() == u'*') {
+        word.remove_prefix(1);
+        if (!word.empty() && word.back() == u'*') return {word.substr(0, word.size() - 1), kPhraseMethods};
+        return {word, kSuffixMethods};
+    }
+    if (word.back() == u'*') return {word.substr(0, word.size() - 1), kPrefixMethods};
+    if (std::ranges::any_of(word, IsSpace)) return {word, kPhraseMethods};
+    return {word, kExactMethods};
+}
+
+// Prefix, suffix and keyword searches find every key that begins (or ends)
+// with the word.
+bool MatchesPartOfKey(int method) {
+    return method == kMethodPrefix || method == kMethodSuffix || method == kMethodBodyKeyword ||
+           method == kMethodHeadingKeyword;
+}
+
+KeyMatch KeyMatchOf(int method, std::u16string_view word) {
+    const bool partial = method == kMethodAutomatic ? std::ranges::any_of(ChooseMethods(word).methods, MatchesPartOfKey)
+                                                    : MatchesPartOfKey(method);
+    return partial ? KeyMatch::Partial : KeyMatch::Whole;
+}
+
 std::string Format(std::string_view format, std::string_view argument) {
     const size_t at = format.find("%s");
     if (at == std::string_view::npos) return std::string(format);
@@ -207,7 +239,7 @@ Status Searcher::Search(int subbook, std::u16string_view typed, int method) {
 
 // The word as typed, then its English base forms, until one finds something.
 Status Searcher::SearchEndingCandidates(int subbook, std::u16string_view word, int method) {
-    const std::vector<std::u16string> candidates = BuildEndingCandidates(word);
+    const std::vector<std::u16string> candidates = BuildEndingCandidates(word, KeyMatchOf(method, word));
     // A word with a space in it has no candidates: it is searched as it is.
     if (candidates.empty()) return SearchCandidates(subbook, word, method);
     Status status = Status::NothingFound;
@@ -221,29 +253,10 @@ Status Searcher::SearchEndingCandidates(int subbook, std::u16string_view word, i
 // The automatic choice, then one search per chosen method while nothing is found.
 Status Searcher::SearchCandidates(int subbook, std::u16string_view word, int method) {
     if (method != kMethodAutomatic) return SearchWord(subbook, word, method);
-    std::u16string_view rest = word;
-    std::span<const int> methods;
-    if (rest.empty()) {
-        methods = kEmptyWordMethods;
-    } else if (rest.front() == u'*') {
-        rest.remove_prefix(1);
-        if (!rest.empty() && rest.back() == u'*') {
-            rest.remove_suffix(1);
-            methods = kPhraseMethods;
-        } else {
-            methods = kSuffixMethods;
-        }
-    } else if (rest.back() == u'*') {
-        rest.remove_suffix(1);
-        methods = kPrefixMethods;
-    } else if (std::ranges::any_of(rest, IsSpace)) {
-        methods = kPhraseMethods;
-    } else {
-        methods = kExactMethods;
-    }
+    const AutomaticChoice choice = ChooseMethods(word);
     Status status = Status::NothingFound;
-    for (int chosen : methods) {
-        status = SearchWord(subbook, rest, chosen);
+    for (int chosen : choice.methods) {
+        status = SearchWord(subbook, choice.word, chosen);
         if (status == Status::Cancelled || hits().Count() > 0) break;
     }
     return status;

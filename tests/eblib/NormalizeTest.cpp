@@ -44,6 +44,7 @@ struct EndingCase {
 };
 
 // Each chain worked out by hand from the rule tables; every table appears.
+// These are the forms an exact search tries, short ones included.
 const EndingCase kEndingCases[] = {
     {"studied", {"studied", "study"}},                // *ed, *ied
     {"running", {"running", "run"}},                  // *ing, *nning
@@ -71,15 +72,41 @@ const EndingCase kEndingCases[] = {
     {"", {""}},
     {"new york", {}},   // a space: no candidates
     {"ｎｅｗ　ｙｏｒｋ", {}},
-    // No rule may strip a word to nothing: "ness" falls through to *s.
-    {"ness", {"ness", "nes", "n"}},
+    {"being", {"being", "be"}},                       // *ing
+    // A form stripped to nothing ends the chain: no word is left to search.
+    {"ness", {"ness"}},
     {"ed", {"ed"}},
+    {"es", {"es"}},
     {"s", {"s"}},
 };
 
 TEST(EndingCandidates, FollowTheRuleTables) {
     for (const EndingCase& c : kEndingCases) {
-        EXPECT_EQ(Utf8List(eb::BuildEndingCandidates(Utf8ToUtf16(c.word))), c.candidates) << c.word;
+        EXPECT_EQ(Utf8List(eb::BuildEndingCandidates(Utf8ToUtf16(c.word), eb::KeyMatch::Whole)), c.candidates)
+            << c.word;
+    }
+}
+
+// A search by prefix, suffix or keyword never tries a base form of fewer
+// than three letters: it would find more than the word typed ever could.
+const EndingCase kPartialMatchCases[] = {
+    {"flies", {"flies", "fly"}},
+    {"fly", {"fly"}},
+    {"dness", {"dness"}},
+    {"being", {"being"}},
+    {"rely", {"rely"}},
+    {"ｒｅｌｙ", {"ｒｅｌｙ"}},                      // full-width letters count as letters
+    {"*rely", {"*rely"}},                              // the automatic choice's star is no letter
+    {"glass", {"glass", "glas", "gla"}},               // three letters are enough
+    {"studied", {"studied", "study"}},
+    {"ly", {"ly"}},                                    // the word as typed is always searched
+    {"new york", {}},
+};
+
+TEST(EndingCandidates, PartialMatchesLeaveShortBaseFormsOut) {
+    for (const EndingCase& c : kPartialMatchCases) {
+        EXPECT_EQ(Utf8List(eb::BuildEndingCandidates(Utf8ToUtf16(c.word), eb::KeyMatch::Partial)), c.candidates)
+            << c.word;
     }
 }
 

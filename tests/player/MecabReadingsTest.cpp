@@ -103,15 +103,8 @@ class MecabSearch : public ::testing::TestWithParam<MecabSearchCase> {};
 TEST_P(MecabSearch, FindsTheEntries) {
     const MecabSearchCase& test = GetParam();
     ebtest::TempDir dir;
-    ebmake::BookSpec plan;
-    plan.kind = test.kind;
-    ebmake::SubbookSpec subbook;
-    subbook.title = "辞書";
-    subbook.directory = "DICT";
-    uint32_t next = 0;
-    const ebmake::TextArea area = ebmake::AddSearchableEntries(subbook, Entries(), {.leafEntryLimit = 2}, next);
-    plan.subbooks.push_back(subbook);
-    ebmake::WriteBook(dir.path(), plan);
+    const ebmake::TextArea area =
+        ebmake::WriteSearchableBook(dir.path(), test.kind, "辞書", "DICT", Entries(), {.leafEntryLimit = 2});
 
     eb::RecordingNotifier notifier;
     eb::BookContext context{notifier};

@@ -369,4 +369,20 @@ TextArea AddSearchableEntries(SubbookSpec& subbook, const std::vector<Searchable
     return area;
 }
 
+TextArea WriteSearchableBook(const std::filesystem::path& directory, BookKind kind, const std::string& title,
+                             const std::string& subbookDirectory, const std::vector<SearchableEntry>& entries,
+                             const IndexOptions& options) {
+    BookSpec plan;
+    plan.kind = kind;
+    plan.latin = options.latin;
+    SubbookSpec subbook;
+    subbook.title = title;
+    subbook.directory = subbookDirectory;
+    uint32_t next = 0;
+    TextArea area = AddSearchableEntries(subbook, entries, options, next);
+    plan.subbooks.push_back(subbook);
+    WriteBook(directory, plan);
+    return area;
+}
+
 }  // namespace ebmake

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -83,5 +84,11 @@ struct SearchableEntry {
 // `nextBlock` is left after the last index.
 TextArea AddSearchableEntries(SubbookSpec& subbook, const std::vector<SearchableEntry>& entries,
                               const IndexOptions& options, uint32_t& nextBlock);
+
+// Writes into `directory` a book of `kind` whose one subbook holds `entries`
+// with the indexes AddSearchableEntries makes. Returns the text area.
+TextArea WriteSearchableBook(const std::filesystem::path& directory, BookKind kind, const std::string& title,
+                             const std::string& subbookDirectory, const std::vector<SearchableEntry>& entries,
+                             const IndexOptions& options);
 
 }  // namespace ebmake
