@@ -5,9 +5,7 @@
 #include <random>
 
 #include "Book.h"
-#include "BookBuilder.h"
 #include "Catalog.h"
-#include "EntryText.h"
 #include "Sound.h"
 #include "Sounds.h"
 #include "TestSupport.h"
@@ -68,16 +66,7 @@ protected:
     void Write(const ebmake::SoundFile& sound, int ebzipLevel = -1,
                const std::vector<ebmake::EntrySource>& entries = {{"oto", "音", "無音"}}) {
         area = ebmake::LayOutTextArea(entries, 2);
-        ebmake::BookSpec plan;
-        plan.extendedTextFileName = "HONMON";
-        plan.extendedSoundFileName = "ONSEI";
-        ebmake::SubbookSpec subbook;
-        subbook.title = "音声辞典";
-        subbook.directory = "SOUNDS";
-        ebmake::AddTextArea(subbook, area);
-        plan.subbooks = {subbook};
-        ebmake::WriteBook(dir.path(), plan);
-        ebmake::WriteSoundFile(dir.path(), "SOUNDS", "ONSEI", sound, ebzipLevel);
+        ebmake::WriteSoundBook(dir.path(), area, sound, ebzipLevel);
         context.subbooks.Clear();
         ASSERT_EQ(eb::ScanBooks(context, dir.path()), eb::Status::Ok);
     }

@@ -3,9 +3,7 @@
 
 #include <QCoreApplication>
 
-#include "BookBuilder.h"
 #include "Catalog.h"
-#include "EntryText.h"
 #include "Notifier.h"
 #include "SoundPlayer.h"
 #include "Sounds.h"
@@ -32,16 +30,7 @@ TEST(NoSoundDevice, BookSoundsAreDecodedBeforeADeviceIsLookedFor) {
     ebtest::TempDir dir;
     ebmake::SoundFile sound;
     const uint32_t pcm = sound.AddPcm(std::vector<uint8_t>(500, 0x80));
-    ebmake::BookSpec plan;
-    plan.extendedTextFileName = "HONMON";
-    plan.extendedSoundFileName = "ONSEI";
-    ebmake::SubbookSpec subbook;
-    subbook.title = "音声";
-    subbook.directory = "SOUNDS";
-    ebmake::AddTextArea(subbook, ebmake::LayOutTextArea({{"oto", "音", "音"}}, 2));
-    plan.subbooks = {subbook};
-    ebmake::WriteBook(dir.path(), plan);
-    ebmake::WriteSoundFile(dir.path(), "SOUNDS", "ONSEI", sound);
+    ebmake::WriteSoundBook(dir.path(), ebmake::LayOutTextArea({{"oto", "音", "音"}}, 2), sound);
 
     eb::RecordingNotifier notifier;
     eb::BookContext context(notifier);

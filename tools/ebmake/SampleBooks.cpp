@@ -1,8 +1,12 @@
 #include "SampleBooks.h"
 
+#include <cmath>
+#include <numbers>
+
 #include "BookBuilder.h"
 #include "EntryText.h"
 #include "Pictures.h"
+#include "Sounds.h"
 
 namespace ebmake {
 namespace {
@@ -48,6 +52,43 @@ std::vector<EntrySource> KokugoEntries(uint32_t picturePosition, const MonoPictu
              std::to_string(mono.width) + " " + std::to_string(mono.height) + "}家{/mono " +
              std::to_string(kKokugoMonoPosition) + "}"},
     };
+}
+
+// A bell-like tone that fades out, as 16-bit samples.
+std::vector<int16_t> Tone(double frequency, uint32_t rate, size_t count) {
+    std::vector<int16_t> samples(count);
+    for (size_t i = 0; i < count; ++i) {
+        const double t = double(i) / rate;
+        samples[i] = static_cast<int16_t>(12000 * std::sin(2 * std::numbers::pi * frequency * t) * (1 - double(i) / count));
+    }
+    return samples;
+}
+
+// The SOUNDS subbook: one entry with a PCM clip (a WAVE file in the sound
+// file), one with a one-channel XA clip in sectors 0 and 16.
+void WriteSoundSample(const std::filesystem::path& directory) {
+    SoundFile sound;
+    const auto groups = EncodeXaGroups(Tone(660, eb::kXaSampleRate, 2 * 4032));
+    for (const uint32_t sector : {0u, 16u}) {
+        std::vector<uint8_t> bytes;
+        for (size_t g = 0; g < eb::kXaGroupsPerSector; ++g) {
+            const auto& group = groups[sector / 16 * eb::kXaGroupsPerSector + g];
+            bytes.insert(bytes.end(), group.begin(), group.end());
+        }
+        sound.PutXaSector(sector, bytes);
+    }
+    std::vector<uint8_t> pcm;
+    for (const int16_t sample : Tone(880, 22050, 6615)) {
+        pcm.push_back(static_cast<uint8_t>(sample));
+        pcm.push_back(static_cast<uint8_t>(sample >> 8));
+    }
+    const std::vector<uint8_t> wave = MakeWaveFile(1, 22050, 16, pcm);
+    const uint32_t start = sound.AddPcm(wave);
+    const std::string range = std::to_string(start) + " " + std::to_string(start + wave.size());
+    WriteSoundBook(directory, LayOutTextArea({{"kane", "かね【鐘】", "{pcm 1 1 " + range + "}♪{/pcm}鐘の音。"},
+                                              {"fue", "ふえ【笛】", "{xa}♪{/xa 1 0 0 1 0 0 17}笛の音。"}},
+                                             2),
+                   sound);
 }
 
 }  // namespace
@@ -116,6 +157,8 @@ void WriteSampleBooks(const std::filesystem::path& directory) {
     compressedSubbook.ebzipLevel = 2;
     compressed.subbooks = {compressedSubbook};
     WriteBook(directory / "compressed", compressed);
+
+    WriteSoundSample(directory / "sound");
 }
 
 }  // namespace ebmake

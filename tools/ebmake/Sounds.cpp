@@ -1,6 +1,7 @@
 #include "Sounds.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -37,6 +38,29 @@ std::array<uint8_t, eb::kXaGroupBytes> MakeXaGroup(const std::array<XaUnit, 8>& 
         }
     }
     return group;
+}
+
+std::vector<std::array<uint8_t, eb::kXaGroupBytes>> EncodeXaGroups(std::span<const int16_t> samples) {
+    constexpr size_t kUnitSamples = 28;
+    std::vector<std::array<uint8_t, eb::kXaGroupBytes>> groups;
+    for (size_t at = 0; at < samples.size(); at += 8 * kUnitSamples) {
+        std::array<XaUnit, 8> units{};
+        for (size_t u = 0; u < 8; ++u) {
+            const size_t from = std::min(samples.size(), at + u * kUnitSamples);
+            const auto unit = samples.subspan(from, std::min(kUnitSamples, samples.size() - from));
+            int loudest = 0;
+            for (const int16_t sample : unit) loudest = std::max(loudest, std::abs(int{sample}));
+            units[u].shift = 12;
+            while (units[u].shift > 0 && 7 << (12 - units[u].shift) < loudest) --units[u].shift;
+            const int step = 1 << (12 - units[u].shift);
+            for (size_t i = 0; i < unit.size(); ++i) {
+                const int nibble = (unit[i] + (unit[i] >= 0 ? step / 2 : -step / 2)) / step;
+                units[u].nibbles[i] = static_cast<int8_t>(std::clamp(nibble, -8, 7));
+            }
+        }
+        groups.push_back(MakeXaGroup(units));
+    }
+    return groups;
 }
 
 std::vector<uint8_t> MakeWaveFile(uint16_t channels, uint32_t sampleRate, uint16_t bitsPerSample,
@@ -90,6 +114,21 @@ void WriteSoundFile(const std::filesystem::path& bookDirectory, const std::strin
     } else {
         WriteFile(std::filesystem::path(file) += ".ebz", EncodeEbzip(sound.bytes(), ebzipLevel));
     }
+}
+
+BuiltBook WriteSoundBook(const std::filesystem::path& directory, const TextArea& area, const SoundFile& sound,
+                         int ebzipLevel) {
+    BookSpec plan;
+    plan.extendedTextFileName = "HONMON";
+    plan.extendedSoundFileName = "ONSEI";
+    SubbookSpec subbook;
+    subbook.title = "音声辞典";
+    subbook.directory = "SOUNDS";
+    AddTextArea(subbook, area);
+    plan.subbooks = {subbook};
+    BuiltBook built = WriteBook(directory, plan);
+    WriteSoundFile(directory, subbook.directory, plan.extendedSoundFileName, sound, ebzipLevel);
+    return built;
 }
 
 }  // namespace ebmake

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "BookBuilder.h"
+#include "EntryText.h"
 #include "Sound.h"
 
 // Sound files for books: CD-ROM XA sectors of 4-bit ADPCM sound groups, and
@@ -26,6 +28,11 @@ struct XaUnit {
 // 0 to 3 and 12 to 15, then 28 rows of 4 bytes, unit u's nibble of row i in
 // byte 16 + 4i + u/2, low half for even units.
 std::array<uint8_t, eb::kXaGroupBytes> MakeXaGroup(const std::array<XaUnit, 8>& units);
+
+// One channel of 16-bit samples as XA sound groups without prediction
+// (filter 0): each unit takes the finest shift whose nibbles reach its
+// loudest sample. The last group is filled up with silence.
+std::vector<std::array<uint8_t, eb::kXaGroupBytes>> EncodeXaGroups(std::span<const int16_t> samples);
 
 // A canonical WAVE file: the 44-byte header, then `samples` as they are.
 std::vector<uint8_t> MakeWaveFile(uint16_t channels, uint32_t sampleRate, uint16_t bitsPerSample,
@@ -53,5 +60,10 @@ private:
 // with an EBZIP level of 0 to 3 only FILE.ebz is written.
 void WriteSoundFile(const std::filesystem::path& bookDirectory, const std::string& subbookDirectory,
                     const std::string& fileName, const SoundFile& sound, int ebzipLevel = -1);
+
+// Writes into `directory` an EPWING book of one subbook "音声辞典" in the
+// folder "SOUNDS": its text is `area`, its sound file "ONSEI" holds `sound`.
+BuiltBook WriteSoundBook(const std::filesystem::path& directory, const TextArea& area, const SoundFile& sound,
+                         int ebzipLevel = -1);
 
 }  // namespace ebmake

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "Catalog.h"
 #include "Codes.h"
 
 namespace ebquery {
@@ -48,6 +49,23 @@ int FindSubbook(const eb::SubbookTable& table, const std::string& name, bool wit
     if (const std::optional<int32_t> index = Decimal(name); index && usable(*index)) return *index;
     const int byTitle = table.FindByTitle(eb::Utf8ToUtf16(name));
     return usable(byTitle) ? byTitle : -1;
+}
+
+int SelectNamedSubbook(eb::BookContext& context, eb::Book& book, const std::string& folder, const std::string& name) {
+    if (const eb::Status scanned = eb::ScanBooks(context, folder); scanned != eb::Status::Ok) {
+        Fail("scan failed", scanned);
+        return -1;
+    }
+    const int index = FindSubbook(context.subbooks, name);
+    if (index < 0) {
+        std::fprintf(stderr, "ebquery: no subbook \"%s\"\n", name.c_str());
+        return -1;
+    }
+    if (const eb::Status selected = book.SelectSubbook(index); selected != eb::Status::Ok) {
+        Fail("cannot select the subbook", selected);
+        return -1;
+    }
+    return index;
 }
 
 int Fail(const char* what, eb::Status status) {

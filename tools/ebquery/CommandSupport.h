@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "Book.h"
+#include "BookContext.h"
 #include "DisplayList.h"
 #include "Notifier.h"
 #include "Status.h"
@@ -29,6 +31,10 @@ std::optional<int32_t> Decimal(std::string_view text);
 // The subbook an index or an exact title names, or -1. Group entries count
 // only when `withGroups` (they can be searched, not opened).
 int FindSubbook(const eb::SubbookTable& table, const std::string& name, bool withGroups = false);
+
+// Scans the books of `folder` and selects the subbook `name` (an index or an
+// exact title); its index, or -1 after telling why not.
+int SelectNamedSubbook(eb::BookContext& context, eb::Book& book, const std::string& folder, const std::string& name);
 
 // Tells what failed with its status number; the exit status of an error.
 int Fail(const char* what, eb::Status status);

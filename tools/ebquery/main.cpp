@@ -19,6 +19,7 @@
 #include "Gaiji.h"
 #include "CommandSupport.h"
 #include "SearchCommand.h"
+#include "SoundCommand.h"
 
 using namespace ebquery;
 
@@ -52,6 +53,7 @@ constexpr const char* kUsage =
 int Usage() {
     std::fputs(kUsage, stderr);
     std::fputs(kSearchUsage, stderr);
+    std::fputs(kSoundUsage, stderr);
     return 2;
 }
 
@@ -252,23 +254,8 @@ void PrintJson(const eb::DisplayList& list) {
     std::puts("]");
 }
 
-// Scans the books of `folder` and selects the subbook `name`; its index, or
-// -1 after telling why not.
 int OpenSubbook(eb::BookContext& context, eb::Book& book, const EntryArguments& args) {
-    if (const eb::Status scanned = eb::ScanBooks(context, args.folder); scanned != eb::Status::Ok) {
-        Fail("scan failed", scanned);
-        return -1;
-    }
-    const int index = FindSubbook(context.subbooks, args.book);
-    if (index < 0) {
-        std::fprintf(stderr, "ebquery: no subbook \"%s\"\n", args.book.c_str());
-        return -1;
-    }
-    if (const eb::Status selected = book.SelectSubbook(index); selected != eb::Status::Ok) {
-        Fail("cannot select the subbook", selected);
-        return -1;
-    }
-    return index;
+    return SelectNamedSubbook(context, book, args.folder, args.book);
 }
 
 int Show(const std::vector<std::string>& arguments) {
@@ -528,6 +515,7 @@ int main(int argc, char** argv) {
         {"gaiji", Gaiji},
         {"render", Render},
         {"search", Search},
+        {"sound", Sound},
     };
     if (argc < 2) return Usage();
     const std::vector<std::string> args(argv + 2, argv + argc);
