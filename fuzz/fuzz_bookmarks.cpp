@@ -8,6 +8,7 @@
 
 #include "BookmarkTree.h"
 #include "BookmarksFile.h"
+#include "FuzzSeeds.h"
 
 namespace {
 
@@ -34,6 +35,19 @@ bool SameItems(const QStandardItem& a, const eb::BookmarkStore& storeA, const QS
 }
 
 }  // namespace
+
+namespace {
+
+void WriteSeeds(const std::filesystem::path& directory) {
+    fuzzseeds::Write(directory, "folders-and-bookmark",
+                     "[Bookmark0]\r\nName=\\A\\\r\nState=00000020\r\n\r\n"
+                     "[Bookmark1]\r\nName=\\A\\B\\\r\nState=00000000\r\n\r\n"
+                     "[Bookmark2]\r\nBookName=広辞苑\r\nLookUpMode=00000002\r\n");
+}
+
+}  // namespace
+
+EB_FUZZ_SEEDS(WriteSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     eb::IniFile ini;

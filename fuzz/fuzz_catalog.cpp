@@ -11,6 +11,8 @@
 
 #include "BookContext.h"
 #include "Catalog.h"
+#include "FuzzSeeds.h"
+#include "BookBuilder.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -53,6 +55,29 @@ private:
 };
 
 }  // namespace
+
+namespace {
+
+void WriteSeeds(const std::filesystem::path& directory) {
+    // The first byte: bit 0 an EB catalog, bit 1 a Latin book.
+    for (const uint8_t kind : {0, 1, 2, 3}) {
+        const fs::path book = directory / ("book-" + std::to_string(kind));
+        ebmake::BookSpec plan;
+        plan.kind = kind & 1 ? ebmake::BookKind::EB : ebmake::BookKind::EPWING;
+        plan.latin = kind & 2;
+        plan.subbooks.resize(2);
+        plan.subbooks[0].title = "first";
+        plan.subbooks[1].title = "second";
+        plan.subbooks[1].directory = "OTHER";
+        const std::string bytes = fuzzseeds::Contents(ebmake::WriteBook(book, plan).catalogFile);
+        fs::remove_all(book);
+        fuzzseeds::Write(directory, "catalog-" + std::to_string(kind), bytes, {kind});
+    }
+}
+
+}  // namespace
+
+EB_FUZZ_SEEDS(WriteSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Books books;

@@ -16,6 +16,8 @@
 
 #include "CommandLine.h"
 #include "EbzipFormat.h"
+#include "FuzzSeeds.h"
+#include "Ebzip.h"
 
 namespace {
 
@@ -65,6 +67,20 @@ void CheckRestored(const fs::path& restored, const std::vector<uint8_t>& compres
 }
 
 }  // namespace
+
+namespace {
+
+void WriteSeeds(const std::filesystem::path& directory) {
+    std::vector<uint8_t> text;
+    for (int i = 0; i < 6000; ++i) text.push_back(static_cast<uint8_t>("dictionary entry "[i % 17]));
+    for (int level = 0; level <= 3; ++level)
+        fuzzseeds::Write(directory, "level-" + std::to_string(level), ebmake::EncodeEbzip(text, level));
+    fuzzseeds::Write(directory, "empty", ebmake::EncodeEbzip({}, 0));
+}
+
+}  // namespace
+
+EB_FUZZ_SEEDS(WriteSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const fs::path compressed = WorkDirectory::Get() / "X.ebz";

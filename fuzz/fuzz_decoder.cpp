@@ -17,6 +17,7 @@
 #include "BookBuilder.h"
 #include "Catalog.h"
 #include "Highlighter.h"
+#include "FuzzSeeds.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -107,6 +108,19 @@ void Exercise(eb::Book& book, const uint8_t* parameters, size_t textSize) {
 }
 
 }  // namespace
+
+namespace {
+
+void WriteSeeds(const std::filesystem::path& directory) {
+    for (const uint8_t kind : {kEpwing, kEb, kLatin}) {
+        const ebmake::TextArea area = fuzzseeds::SeedTextArea(kTextBlock, kind == kLatin);
+        fuzzseeds::Write(directory, "text-" + std::to_string(kind), area.bytes, {kind, 0, 0, 0, 0, 0, 0, 0});
+    }
+}
+
+}  // namespace
+
+EB_FUZZ_SEEDS(WriteSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Books books;

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "SampleDictionary.h"
+#include "FuzzSeeds.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -47,6 +48,19 @@ private:
 };
 
 }  // namespace
+
+namespace {
+
+void WriteSeeds(const std::filesystem::path& directory) {
+    // The sample dictionary's source, its files joined by zero bytes.
+    std::string joined;
+    for (const char* name : kFileNames) joined += fuzzseeds::Contents(fs::path(EB_SAMPLES_DIR) / "dictionary" / name) + '\0';
+    fuzzseeds::Write(directory, "sample-dictionary", joined);
+}
+
+}  // namespace
+
+EB_FUZZ_SEEDS(WriteSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static SourceFolder folder;

@@ -3,8 +3,7 @@
 // short reads, never touch memory out of bounds.
 //
 // Input: 4 bytes that seed the sequence of operations, then the ".ebz" file.
-// Seeds: run once with EB_FUZZ_WRITE_SEEDS=<dir> to have well-formed files
-// of every level written there (the program then exits).
+// Seeds: well-formed files of every level.
 #include <stdlib.h>
 
 #include <cstdint>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "BookFile.h"
+#include "FuzzSeeds.h"
 #include "Ebzip.h"
 
 namespace {
@@ -187,13 +187,7 @@ private:
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    if (const char* seeds = getenv("EB_FUZZ_WRITE_SEEDS")) {
-        WriteSeeds(seeds);
-        exit(0);
-    }
-    return 0;
-}
+EB_FUZZ_SEEDS(WriteSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < kControlBytes) return 0;

@@ -18,6 +18,8 @@
 #include "BookContext.h"
 #include "Catalog.h"
 #include "Gaiji.h"
+#include "FuzzSeeds.h"
+#include "GaijiFont.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -140,6 +142,29 @@ private:
 };
 
 }  // namespace
+
+namespace {
+
+void WriteSeeds(const std::filesystem::path& directory) {
+    // Fonts: the first byte even, the second the width class and size.
+    const ebmake::GaijiFontSpec narrow{8, 16, 0xA121, {{"#......#", ".#....#.", "..####.."}}};
+    const ebmake::GaijiFontSpec wide{16, 16, 0xA121, {{"################", "#..............#"}, {"", "######"}}};
+    fuzzseeds::Write(directory, "narrow-font", ebmake::GaijiFontBytes(narrow), {0, 15});
+    fuzzseeds::Write(directory, "wide-font", ebmake::GaijiFontBytes(wide), {0, 0x80 | 15});
+    // The cache file, as the library writes it: the first byte odd.
+    eb::RecordingNotifier notifier;
+    eb::BookContext context(notifier);
+    context.gaiji.Store(0, ebmake::GaijiFontBytes(wide));
+    const fs::path cache = directory / "cache.tmp";
+    if (context.gaiji.WriteGaijiCacheFile(cache) != eb::Status::Ok) abort();
+    const std::string bytes = fuzzseeds::Contents(cache);
+    fs::remove(cache);
+    fuzzseeds::Write(directory, "cache", bytes, {1});
+}
+
+}  // namespace
+
+EB_FUZZ_SEEDS(WriteSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static GaijiBook book;

@@ -15,6 +15,7 @@
 #include "Catalog.h"
 #include "EntryText.h"
 #include "Search.h"
+#include "FuzzSeeds.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -68,6 +69,31 @@ private:
 };
 
 }  // namespace
+
+namespace {
+
+void WriteSeeds(const std::filesystem::path& directory) {
+    const ebmake::TextArea area = fuzzseeds::SeedTextArea(3);
+    const struct {
+        const char* name;
+        ebmake::IndexKind kind;
+        uint8_t id;
+    } indexes[] = {{"word", ebmake::IndexKind::Word, 0x91},
+                   {"kana", ebmake::IndexKind::KanaWord, 0x90},
+                   {"keyword", ebmake::IndexKind::Keyword, 0x80}};
+    for (const auto& index : indexes) {
+        std::vector<ebmake::IndexWord> keyed;
+        for (ebmake::IndexWord word : fuzzseeds::SeedWords(area)) {
+            word.word = ebmake::IndexKeyOf(word.word, index.id, false);
+            if (!word.word.empty()) keyed.push_back(word);
+        }
+        fuzzseeds::Write(directory, index.name, ebmake::IndexPages(keyed, index.kind, kIndexStart, {}));
+    }
+}
+
+}  // namespace
+
+EB_FUZZ_SEEDS(WriteSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static OneBook book;

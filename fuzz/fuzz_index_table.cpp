@@ -10,6 +10,7 @@
 #include "Book.h"
 #include "BookBuilder.h"
 #include "Catalog.h"
+#include "FuzzSeeds.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -47,6 +48,16 @@ private:
 };
 
 }  // namespace
+
+namespace {
+
+void WriteSeeds(const std::filesystem::path& directory) {
+    fuzzseeds::Write(directory, "text-file", ebmake::TextFileBytes(fuzzseeds::SeedSubbook()));
+}
+
+}  // namespace
+
+EB_FUZZ_SEEDS(WriteSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static OneBook book;

@@ -10,6 +10,7 @@
 
 #include "IniFile.h"
 #include "OptionsFile.h"
+#include "FuzzSeeds.h"
 
 namespace {
 
@@ -53,6 +54,18 @@ eb::IniFile OptionsWritten(const eb::IniFile& ini) {
 }
 
 }  // namespace
+
+namespace {
+
+void WriteSeeds(const std::filesystem::path& directory) {
+    fuzzseeds::Write(directory, "options",
+                     "[Options]\r\nFontSize=12\r\nFontName=ＭＳ Ｐゴシック\r\n\r\n[Group0]\r\nName=辞書\r\nBook0=/books/a\r\n");
+    fuzzseeds::Write(directory, "sections", "; comment\n[A]\nkey=value\nkey2 = spaced value \n[B]\n=empty name\n");
+}
+
+}  // namespace
+
+EB_FUZZ_SEEDS(WriteSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     eb::IniFile ini;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Normalize.h"
+#include "FuzzSeeds.h"
 
 namespace {
 
@@ -78,6 +79,21 @@ void CheckKeyForms(const std::string& key) {
 }
 
 }  // namespace
+
+namespace {
+
+void WriteSeeds(const std::filesystem::path& directory) {
+    // Search words as typed, in UTF-16 little endian.
+    for (const std::u16string word : {u"辞書", u"あい うえお", u"ABC def", u"ｶﾀｶﾅ", u"本/ほん"}) {
+        std::string bytes;
+        for (const char16_t c : word) bytes += {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+        fuzzseeds::Write(directory, "word-" + std::to_string(word.size()) + "-" + std::to_string(word[0]), bytes);
+    }
+}
+
+}  // namespace
+
+EB_FUZZ_SEEDS(WriteSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::u16string text = Utf16(data, size);
