@@ -4,7 +4,6 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
-#include <climits>
 #include <optional>
 #include <span>
 
@@ -12,6 +11,7 @@
 #include "Codes.h"
 #include "Highlighter.h"
 #include "Normalize.h"
+#include "TextAreaWalk.h"
 
 namespace eb {
 namespace {
@@ -710,26 +710,8 @@ std::optional<std::vector<std::string>> FullTextTerms(std::u16string_view word, 
 
 }  // namespace
 
-// The next entry-start code at or after `from` (on a 16-bit unit of the
-// area), or -1 when the area has none.
-int32_t Searcher::NextEntryMark(uint32_t from, uint32_t areaStart, uint32_t areaEnd) {
-    uint32_t position = from + ((from - areaStart) & 1);
-    std::vector<uint8_t> chunk(kBlockSize + 1);
-    while (position + 1 < areaEnd) {
-        if (book_.file().Seek(static_cast<int32_t>(position)) != static_cast<int32_t>(position)) return -1;
-        const uint32_t wanted = std::min<uint32_t>(kBlockSize, areaEnd - position);
-        const uint32_t got = book_.file().Read(chunk.data(), wanted);
-        if (got < 2) return -1;
-        for (uint32_t i = 0; i + 1 < got; i += 2)
-            if (chunk[i] == 0x1F && chunk[i + 1] == 0x02) return static_cast<int32_t>(position + i);
-        position += got & ~1u;
-    }
-    return -1;
-}
-
 Status Searcher::FullTextSearch(int subbook, std::u16string_view word) {
-    const SubbookIndexEntry* area = book_.FindIndex(kIndexText);
-    if (!area) return Status::IndexMissing;
+    if (!book_.FindIndex(kIndexText)) return Status::IndexMissing;
     const SubbookRecord* record = book_.context().subbooks.Get(subbook);
     const auto terms = FullTextTerms(word, record && record->isLatin());
     if (!terms) {
@@ -737,19 +719,18 @@ Status Searcher::FullTextSearch(int subbook, std::u16string_view word) {
         return Status::OutOfMemory;
     }
     if (terms->empty()) return Status::NothingFound;
-    const uint32_t start = BlockPosition(area->startBlock);
-    const uint64_t end64 = uint64_t{start} + uint64_t{area->blockCount} * kBlockSize;
-    const auto end = static_cast<uint32_t>(std::min<uint64_t>(end64, INT32_MAX));
+    TextAreaWalk walk(book_);
+    const uint32_t start = walk.start();
+    const uint32_t end = walk.end();
     const bool latin = record && record->isLatin();
     std::string key;
     int shownPercent = -1;
-    int64_t position = start;
-    while (position >= start && position < end) {
+    for (int32_t position = walk.empty() ? -1 : static_cast<int32_t>(start); position >= 0;) {
         if (Cancelled()) return Status::Cancelled;
-        const int percent = static_cast<int>((position - start) * 100 / std::max<uint32_t>(1, end - start));
+        const int percent = static_cast<int>(int64_t{position - static_cast<int32_t>(start)} * 100 / (end - start));
         if (progress_ && percent != shownPercent) progress_->SetPercent(shownPercent = percent);
         const auto here = static_cast<uint32_t>(position);
-        book_.file().Seek(static_cast<int32_t>(here));
+        book_.file().Seek(position);
         key.clear();
         const Status decoded = book_.DecodeKeyText(key, 0, static_cast<int32_t>(end));
         const bool all = std::ranges::all_of(*terms, [&](const std::string& t) { return ContainsTerm(key, t, latin); });
@@ -758,13 +739,7 @@ Status Searcher::FullTextSearch(int subbook, std::u16string_view word) {
             if (added == Status::HitListFull) break;
             if (progress_) progress_->SetStatusText(FormatCount(kHitsFoundFormat, hits().Count() - subbookFirstHit_));
         }
-        int64_t next = decoded == Status::Ok || decoded == Status::NothingDecoded ? book_.NextEntryPosition() : -1;
-        if (next <= position) {
-            const int32_t reached = book_.file().Tell();
-            const uint32_t from = reached > static_cast<int32_t>(here) ? static_cast<uint32_t>(reached) : here + 2;
-            next = NextEntryMark(from, start, end);
-        }
-        position = next;
+        position = walk.Next(position, decoded);
     }
     if (progress_) progress_->SetPercent(100);
     return hits().Count() > subbookFirstHit_ ? Status::Ok : Status::NothingFound;

@@ -111,7 +111,6 @@ private:
     Status FilterPhrases(int subbook, std::u16string_view word, size_t first);
     Status MenuSearch(int subbook, int method);
     Status FullTextSearch(int subbook, std::u16string_view word);
-    int32_t NextEntryMark(uint32_t from, uint32_t areaStart, uint32_t areaEnd);
     Status Traverse(const SubbookIndexEntry& index, const Key& key);
     const std::string* JisKeyOf(std::u16string_view word);
     Status PrepareKey(std::u16string_view word, uint16_t id);

@@ -1,5 +1,6 @@
 // Entries of the book that FreePWING builds from tests/freepwing/test.txt
-// decode to the text of their source: headings, bodies, references.
+// decode to the text of their source: headings, bodies, references, in both
+// of its text contexts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,8 @@
 #include "Catalog.h"
 #include "Codes.h"
 #include "DisplayList.h"
+#include "Search.h"
+#include "TextAreaWalk.h"
 #include "TestSupport.h"
 
 namespace {
@@ -24,6 +27,7 @@ struct SourceEntry {
     std::string heading;              // "reading 【written】", as the parser writes it
     std::string body;                 // references as their label
     std::vector<std::string> targets;  // the tags the references name
+    bool endsContext = false;          // the last entry of its text context
 };
 
 std::vector<SourceEntry> ReadSource() {
@@ -32,6 +36,10 @@ std::vector<SourceEntry> ReadSource() {
     const std::regex reference(R"(\{([^|}]*)\|([A-Za-z0-9_-]+)\})");
     for (std::string line; std::getline(in, line);) {
         if (line.empty() || line[0] == '#') continue;
+        if (line == "=context") {
+            if (!entries.empty()) entries.back().endsContext = true;
+            continue;
+        }
         std::istringstream fields(line);
         std::string tag, reading, written, body;
         std::getline(fields, tag, '\t');
@@ -44,6 +52,7 @@ std::vector<SourceEntry> ReadSource() {
         }
         entries.push_back(entry);
     }
+    if (!entries.empty()) entries.back().endsContext = true;
     return entries;
 }
 
@@ -78,19 +87,20 @@ protected:
         std::vector<uint32_t> targets;
     };
 
-    // Entry by entry through the text area, as the full-text search walks it.
+    // Entry by entry through the text area, every context of it.
     std::vector<Decoded> Walk() {
-        const eb::SubbookIndexEntry* area = book.FindIndex(eb::kIndexText);
-        EXPECT_NE(area, nullptr);
+        eb::TextAreaWalk walk(book);
+        EXPECT_FALSE(walk.empty());
         std::vector<Decoded> entries;
         book.SetOutputOptions(eb::kOutputReferences);
-        int32_t position = area ? static_cast<int32_t>(eb::BlockPosition(area->startBlock)) : -1;
-        while (position >= 0 && entries.size() < 100) {
+        for (int32_t position = walk.empty() ? -1 : static_cast<int32_t>(walk.start());
+             position >= 0 && entries.size() < 100;) {
             book.file().Seek(position);
             eb::DisplayList list;
-            EXPECT_EQ(book.DecodeText(eb::kDecodeDisplay, list), eb::Status::Ok);
+            const eb::Status decoded = book.DecodeText(eb::kDecodeDisplay, list);
+            EXPECT_EQ(decoded, eb::Status::Ok);
             entries.push_back({static_cast<uint32_t>(position), PlainText(list), ReferenceTargets(list)});
-            position = book.NextEntryPosition();
+            position = walk.Next(position, decoded);
         }
         return entries;
     }
@@ -107,9 +117,9 @@ TEST_F(FreePwingDecode, EntriesDecodeToTheirSourceText) {
     ASSERT_EQ(decoded.size(), source.size());
 
     for (size_t i = 0; i < source.size(); ++i) {
-        // The last entry's final line break is followed by the end code, not
-        // by another entry, so it stays.
-        const std::string ending = i + 1 == source.size() ? "\n" : "";
+        // The final line break of a context's last entry is followed by the
+        // end code, not by another entry, so it stays.
+        const std::string ending = source[i].endsContext ? "\n" : "";
         EXPECT_EQ(decoded[i].text, source[i].heading + "\n" + source[i].body + ending) << source[i].tag;
         // A reference leads to the entry its source names.
         ASSERT_EQ(decoded[i].targets.size(), source[i].targets.size()) << source[i].tag;
@@ -164,6 +174,39 @@ TEST_F(FreePwingDecode, IndexPositionsGiveHeadingsAndEntries) {
         EXPECT_EQ(PlainText(list), source[i].heading) << heading;
     }
     EXPECT_EQ(wordsPerEntry.size(), source.size());
+}
+
+// `ebquery dump`, the continuous view and full-text search step through the
+// text area alike: each reaches the entries of the second context.
+TEST_F(FreePwingDecode, DumpContinuousViewAndFullTextReachEveryContext) {
+    std::vector<uint32_t> walked;
+    for (const Decoded& entry : Walk()) walked.push_back(entry.position);
+    const std::string ebquery = std::string(EB_EBQUERY_PATH) + " ";
+    const std::string subbook = "'" + dir.path().string() + "' --book 0";
+
+    const ebtest::CommandRun dump = ebtest::RunCommand(ebquery + "dump " + subbook);
+    EXPECT_EQ(dump.exitStatus, 0) << dump.errors;
+    std::vector<uint32_t> dumped;
+    std::istringstream lines(dump.output);
+    for (std::string line; std::getline(lines, line);)
+        if (line.starts_with("@")) dumped.push_back(static_cast<uint32_t>(std::stoul(line.substr(1))));
+    EXPECT_EQ(dumped, walked);
+    for (const SourceEntry& entry : ReadSource()) EXPECT_NE(dump.output.find(entry.heading), std::string::npos);
+
+    // From the first context's last entry on, the view goes on into the second.
+    const ebtest::CommandRun view = ebtest::RunCommand(ebquery + "render " + subbook + " --position " +
+                                                       std::to_string(walked.at(1)) +
+                                                       " --continuous --height 5000 --select-all --copy");
+    EXPECT_EQ(view.exitStatus, 0) << view.errors;
+    for (const char* heading : {"こい 【恋】", "いぬ 【犬】", "カタカナ 【片仮名】"})
+        EXPECT_NE(view.output.find(heading), std::string::npos) << heading << " in " << view.output;
+
+    // Every heading holds 【, so full text finds every entry the walk does.
+    eb::Searcher searcher(book);
+    ASSERT_EQ(searcher.Search(0, u"【", eb::kMethodFullText), eb::Status::Ok);
+    std::vector<uint32_t> found;
+    for (const eb::Hit& hit : context.hits.hits()) found.push_back(hit.textPosition);
+    EXPECT_EQ(found, walked);
 }
 
 }  // namespace

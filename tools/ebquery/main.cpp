@@ -20,6 +20,7 @@
 #include "CommandSupport.h"
 #include "SearchCommand.h"
 #include "SoundCommand.h"
+#include "TextAreaWalk.h"
 
 using namespace ebquery;
 
@@ -276,17 +277,6 @@ int Show(const std::vector<std::string>& arguments) {
     return 0;
 }
 
-// After an entry that cannot be decoded, the walk goes on at the next 0x1F02
-// unit, as the full-text search does; -1 when the area has none.
-int32_t NextEntryMark(eb::BookFile& file, int32_t from, int32_t end) {
-    uint8_t unit[2];
-    for (int32_t at = from; at + 2 <= end; at += 2) {
-        if (file.Seek(at) < 0 || file.Read(unit, 2) != 2) return -1;
-        if (unit[0] == 0x1F && unit[1] == 0x02) return at;
-    }
-    return -1;
-}
-
 int Dump(const std::vector<std::string>& arguments) {
     const std::optional<EntryArguments> args = ParseEntryArguments(arguments, false);
     if (!args) return Usage();
@@ -294,27 +284,20 @@ int Dump(const std::vector<std::string>& arguments) {
     eb::BookContext context(notifier);
     eb::Book book(context);
     if (OpenSubbook(context, book, *args) < 0) return 2;
-    const eb::SubbookIndexEntry* area = book.FindIndex(eb::kIndexText);
-    if (!area) return Fail("the subbook has no text area", eb::Status::IndexMissing);
+    if (!book.FindIndex(eb::kIndexText)) return Fail("the subbook has no text area", eb::Status::IndexMissing);
+    eb::TextAreaWalk walk(book);
 
     book.SetOutputOptions(eb::kOutputAll & ~eb::kOutputGaiji);
-    const auto end = static_cast<int32_t>(std::min<uint64_t>(
-        uint64_t{eb::BlockPosition(area->startBlock)} + uint64_t{area->blockCount} * eb::kBlockSize, INT32_MAX));
     eb::DisplayList list;
-    int32_t position = static_cast<int32_t>(eb::BlockPosition(area->startBlock));
-    while (position >= 0 && position < end) {
+    for (int32_t position = walk.empty() ? -1 : static_cast<int32_t>(walk.start()); position >= 0;) {
         book.file().Seek(position);
         const eb::Status status = book.DecodeText(eb::kDecodeDisplay, list);
-        int32_t next = book.NextEntryPosition();
         if (status == eb::Status::Ok) {
             std::printf("@%d\n", position);
             PrintText(list);
             std::puts("\f");
-        } else if (status != eb::Status::NothingDecoded) {
-            next = NextEntryMark(book.file(), position + 2, end);
         }
-        if (next <= position) break;
-        position = next;
+        position = walk.Next(position, status);
     }
     return 0;
 }
@@ -454,13 +437,14 @@ private:
 // it until the height is filled or the text area ends. 0, or the exit status.
 int LayOutEntries(eb::EBDisplay& display, const RenderArguments& args) {
     eb::Book& book = display.book();
+    eb::TextAreaWalk walk(book);
     int32_t position = *args.where.position;
     do {
         if (book.file().Seek(position) < 0) return Fail("position outside the text file", eb::Status::FileMissing);
         eb::DisplayList entry;
         const eb::Status decoded = book.DecodeText(eb::kDecodeDisplay, entry);
         if (decoded != eb::Status::Ok) return Fail("nothing decoded", decoded);
-        const int32_t next = book.NextEntryPosition();
+        const int32_t next = walk.Next(position, decoded);
         display.LayoutEntry(std::move(entry), static_cast<uint32_t>(position),
                             next < 0 ? eb::kNoEntryPosition : static_cast<uint32_t>(next));
         position = next;
@@ -507,7 +491,6 @@ struct Command {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Later commands join this table.
     const Command commands[] = {
         {"books", Books},
         {"show", Show},
