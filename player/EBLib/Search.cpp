@@ -21,6 +21,9 @@ enum EntryType : uint8_t { kSingleEntry = 0x00, kGroupHeader = 0x80, kGroupMembe
 
 constexpr uint16_t kHeadwordIds[] = {kIndexHeadingC, kIndexHeadingA, kIndexHeadingB};
 constexpr uint16_t kSuffixIds[] = {kIndexSuffixC, kIndexSuffixA, kIndexSuffixB};
+// Menus, in the order they are tried.
+constexpr uint16_t kMenuIds[] = {kIndexMenu20, kIndexMenu};
+constexpr uint16_t kImageMenuIds[] = {kIndexImageMenu, kIndexImageMenu0E};
 
 // The methods the automatic choice tries in turn, by the form of the word.
 constexpr int kEmptyWordMethods[] = {kMethodImageMenu, kMethodMenu};
@@ -175,23 +178,25 @@ Status IsMethodAvailable(Book& book, int subbook, int method, const SearchOption
     }
     if (method == kMethodAutomatic) return Status::Ok;
     if (book.SelectSubbook(subbook) != Status::Ok) return Status::MethodNotOffered;
-    auto any = [&](std::initializer_list<uint16_t> ids, uint16_t serial = 0) {
+    auto any = [&](std::span<const uint16_t> ids, uint16_t serial = 0) {
         return std::ranges::any_of(ids, [&](uint16_t id) { return book.FindIndex(id, serial) != nullptr; });
     };
+    // The first compound index (serial 1) stands in for a missing plain one.
+    auto anyOrCompound = [&](std::span<const uint16_t> ids, std::span<const uint16_t> compoundIds) {
+        return any(ids) || (options.useCompoundIndex && any(compoundIds, 1));
+    };
+    const uint16_t bodyKeyword[] = {kIndexBodyKeyword};
+    const uint16_t compound[] = {kIndexCompound};
     bool offered = false;
     switch (method) {
     case kMethodExact:
-    case kMethodPrefix:
-        offered = any({0x90, 0x91, 0x92}) || (options.useCompoundIndex && any({0x90, 0x91, 0x92}, 1));
-        break;
-    case kMethodSuffix:
-        offered = any({0x70, 0x71, 0x72}) || (options.useCompoundIndex && any({0x70, 0x71, 0x72}, 1));
-        break;
-    case kMethodBodyKeyword: offered = any({0x80}) || (options.useCompoundIndex && any({0xA1}, 1)); break;
-    case kMethodHeadingKeyword: offered = any({0x81}); break;
-    case kMethodMenu: offered = any({0x01, 0x20}); break;
-    case kMethodImageMenu: offered = any({0x0E, 0x10}); break;
-    case kMethodFullText: offered = any({0x00}); break;
+    case kMethodPrefix: offered = anyOrCompound(kHeadwordIds, kHeadwordIds); break;
+    case kMethodSuffix: offered = anyOrCompound(kSuffixIds, kSuffixIds); break;
+    case kMethodBodyKeyword: offered = anyOrCompound(bodyKeyword, compound); break;
+    case kMethodHeadingKeyword: offered = book.FindIndex(kIndexHeadingKeyword) != nullptr; break;
+    case kMethodMenu: offered = any(kMenuIds); break;
+    case kMethodImageMenu: offered = any(kImageMenuIds); break;
+    case kMethodFullText: offered = book.FindIndex(kIndexText) != nullptr; break;
     default: break;
     }
     return offered ? Status::Ok : Status::MethodNotOffered;
@@ -351,13 +356,13 @@ Status Searcher::SearchSubbook(int subbook, std::u16string_view word, int method
 }
 
 Status Searcher::HeadwordSearch(std::u16string_view word, int method) {
-    const uint16_t* ids = method == kMethodSuffix ? kSuffixIds : kHeadwordIds;
+    const std::span<const uint16_t> ids = method == kMethodSuffix ? std::span(kSuffixIds) : std::span(kHeadwordIds);
     for (uint16_t serial = 0;; ++serial) {
         bool anyIndex = false;
-        for (int i = 0; i < 3; ++i) {
-            if (!book_.FindIndex(ids[i], serial)) continue;
+        for (uint16_t id : ids) {
+            if (!book_.FindIndex(id, serial)) continue;
             anyIndex = true;
-            const Status status = SearchIndex(word, ids[i], serial);
+            const Status status = SearchIndex(word, id, serial);
             if (status == Status::Cancelled || status == Status::HitListFull) return status;
             if (hits().Count() > subbookFirstHit_) return Status::Ok;
         }
@@ -746,9 +751,7 @@ Status Searcher::FullTextSearch(int subbook, std::u16string_view word) {
 }
 
 Status Searcher::MenuSearch(int subbook, int method) {
-    const uint16_t ids[2] = {method == kMethodMenu ? uint16_t{kIndexMenu20} : uint16_t{kIndexImageMenu},
-                             method == kMethodMenu ? uint16_t{kIndexMenu} : uint16_t{kIndexImageMenu0E}};
-    for (uint16_t id : ids) {
+    for (uint16_t id : method == kMethodMenu ? std::span(kMenuIds) : std::span(kImageMenuIds)) {
         if (!book_.FindIndex(id)) continue;
         if (SearchIndex(u"", id) == Status::Ok) return Status::Ok;
     }
