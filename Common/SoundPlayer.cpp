@@ -18,7 +18,7 @@ namespace {
 // A sound server may hold a clip for a couple of seconds before it is heard.
 constexpr qint64 kStallMilliseconds = 5000;
 
-QAudioFormat FormatOf(const SoundClip& clip) {
+QAudioFormat FormatOf(const WaveClip& clip) {
     QAudioFormat format;
     format.setSampleRate(static_cast<int>(clip.sampleRate));
     format.setChannelCount(clip.channels);
@@ -42,12 +42,12 @@ Status SoundPlayer::PlayPcmSound(const SubbookTable& subbooks, int subbook, cons
 
 Status SoundPlayer::PlaySound(const SubbookTable& subbooks, int subbook, const SoundRequest& request) {
     if (playing()) return Status::Ok;
-    SoundClip clip;
+    WaveClip clip;
     if (const Status decoded = DecodeSound(subbooks, subbook, request, clip); decoded != Status::Ok) return decoded;
     return Play(clip);
 }
 
-Status SoundPlayer::Play(const SoundClip& clip) {
+Status SoundPlayer::Play(const WaveClip& clip) {
     if (playing() || !clip.playable()) return Status::Ok;
     const QAudioFormat format = FormatOf(clip);
     const std::span<const uint8_t> samples = clip.samples();

@@ -37,7 +37,7 @@ public:
     Status PlayPcmSound(const SubbookTable& subbooks, int subbook, const PcmSoundRequest& request);
     Status PlaySound(const SubbookTable& subbooks, int subbook, const SoundRequest& request);
     // Plays a decoded clip, as above.
-    Status Play(const SoundClip& clip);
+    Status Play(const WaveClip& clip);
 
     bool playing() const { return sink_ != nullptr; }
     // Told when a clip's playback has ended.

@@ -56,7 +56,7 @@ void PutLittle32(uint8_t* at, uint32_t value) {
 
 // Fills in the header in front of the samples `wave` already holds.
 void FinishClip(uint16_t channels, uint32_t sampleRate, uint16_t bitsPerSample, std::vector<uint8_t> wave,
-                SoundClip& clip) {
+                WaveClip& clip) {
     const auto header =
         WaveHeader(channels, sampleRate, bitsPerSample, static_cast<uint32_t>(wave.size() - kWaveHeaderBytes));
     std::copy(header.begin(), header.end(), wave.begin());
@@ -169,7 +169,7 @@ void DecodeXaGroup(std::span<const uint8_t, kXaGroupBytes> group, int channels,
     }
 }
 
-Status DecodeXaSound(BookFile& file, const XaSoundRequest& request, SoundClip& clip) {
+Status DecodeXaSound(BookFile& file, const XaSoundRequest& request, WaveClip& clip) {
     clip = {};
     const int channels = request.soundMode == 0 ? 2 : 1;
     // The clip's own sectors are interleaved with others on the disc: every
@@ -200,7 +200,7 @@ Status DecodeXaSound(BookFile& file, const XaSoundRequest& request, SoundClip& c
     return Status::Ok;
 }
 
-Status DecodePcmSound(BookFile& file, const PcmSoundRequest& request, SoundClip& clip) {
+Status DecodePcmSound(BookFile& file, const PcmSoundRequest& request, WaveClip& clip) {
     clip = {};
     if ((request.kind & 0x0F) != 1) return Status::PcmKindUnsupported;
     const uint16_t bits = (request.format & 0xF0) ? 8 : 16;
@@ -214,7 +214,7 @@ Status DecodePcmSound(BookFile& file, const PcmSoundRequest& request, SoundClip&
     return Status::Ok;
 }
 
-Status DecodeSound(const SubbookTable& subbooks, int subbook, const SoundRequest& request, SoundClip& clip) {
+Status DecodeSound(const SubbookTable& subbooks, int subbook, const SoundRequest& request, WaveClip& clip) {
     clip = {};
     const SubbookRecord* record = subbooks.Get(subbook);
     if (!record || !subbooks.IsRealSubbook(subbook)) return Status::FileMissing;

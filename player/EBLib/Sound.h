@@ -64,7 +64,7 @@ std::array<uint8_t, kWaveHeaderBytes> WaveHeader(uint16_t channels, uint32_t sam
 // A clip ready to play: a canonical 44-byte WAVE header followed by the
 // samples (16-bit little-endian, or unsigned bytes for 8-bit PCM). An empty
 // `wave` is a request that plays nothing.
-struct SoundClip {
+struct WaveClip {
     uint16_t channels = 1;
     uint32_t sampleRate = 0;
     uint16_t bitsPerSample = 16;
@@ -95,16 +95,16 @@ void DecodeXaGroup(std::span<const uint8_t, kXaGroupBytes> group, int channels,
 
 // The XA clip from the open sound file. SoundReadShort when a sector of the
 // clip cannot be read whole (nothing is played then).
-Status DecodeXaSound(BookFile& file, const XaSoundRequest& request, SoundClip& clip);
+Status DecodeXaSound(BookFile& file, const XaSoundRequest& request, WaveClip& clip);
 // The PCM clip from the open sound file. PcmKindUnsupported for a kind whose
 // low four bits are not 1. A range that cannot be read whole (a failed seek,
 // the end of the file) is Ok with an empty clip: nothing is played.
-Status DecodePcmSound(BookFile& file, const PcmSoundRequest& request, SoundClip& clip);
+Status DecodePcmSound(BookFile& file, const PcmSoundRequest& request, WaveClip& clip);
 
 // Opens `subbook`'s sound file (plain or EBZIP), decodes the clip and closes
 // the file again. FileMissing without a subbook, SoundFileMissing when the
 // subbook names no sound file or it cannot be opened, OutOfMemory when the
 // clip does not fit in memory; otherwise as the decoders above.
-Status DecodeSound(const SubbookTable& subbooks, int subbook, const SoundRequest& request, SoundClip& clip);
+Status DecodeSound(const SubbookTable& subbooks, int subbook, const SoundRequest& request, WaveClip& clip);
 
 }  // namespace eb

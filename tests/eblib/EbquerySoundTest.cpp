@@ -49,7 +49,7 @@ TEST_F(EbquerySound, WritesTheClipPlaybackPlays) {
     eb::RecordingNotifier notifier;
     eb::BookContext context(notifier);
     ASSERT_EQ(eb::ScanBooks(context, dir.path()), eb::Status::Ok);
-    eb::SoundClip clip;
+    eb::WaveClip clip;
     ASSERT_EQ(eb::DecodeSound(context.subbooks, 0, eb::XaSoundRequest{1, {0, 0, 1}, {0, 0, 1}}, clip), eb::Status::Ok);
     EXPECT_EQ(clip.wave.size(), 44u + 8064u);
     EXPECT_EQ(Written(), clip.wave);

@@ -41,7 +41,7 @@ eb::SoundTime TimeOf(uint32_t sector) {
 
 eb::XaSoundRequest Xa(uint16_t mode, uint32_t first, uint32_t last) { return {mode, TimeOf(first), TimeOf(last)}; }
 
-std::vector<int16_t> Samples(const eb::SoundClip& clip) {
+std::vector<int16_t> Samples(const eb::WaveClip& clip) {
     const auto bytes = clip.samples();
     std::vector<int16_t> samples(bytes.size() / 2);
     for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
@@ -71,8 +71,8 @@ protected:
         ASSERT_EQ(eb::ScanBooks(context, dir.path()), eb::Status::Ok);
     }
 
-    eb::SoundClip Decode(const eb::SoundRequest& request, eb::Status expected = eb::Status::Ok) {
-        eb::SoundClip clip;
+    eb::WaveClip Decode(const eb::SoundRequest& request, eb::Status expected = eb::Status::Ok) {
+        eb::WaveClip clip;
         EXPECT_EQ(eb::DecodeSound(context.subbooks, 0, request, clip), expected);
         return clip;
     }
@@ -111,7 +111,7 @@ TEST_F(SoundBook, OneSectorClipDecodesKnownSamples) {
     sound.PutXaSector(0, Sector({known, afterSilence}));
     Write(sound);
 
-    const eb::SoundClip clip = Decode(Xa(1, 0, 0));
+    const eb::WaveClip clip = Decode(Xa(1, 0, 0));
     EXPECT_EQ(clip.channels, 1);
     EXPECT_EQ(clip.sampleRate, 18900u);
     const std::vector<int16_t> s = Samples(clip);
@@ -157,9 +157,9 @@ TEST_F(SoundBook, ClipsReadEverySixteenthOrEighthSector) {
         return first;
     };
 
-    const eb::SoundClip mono = Decode(Xa(1, 0, 32));
+    const eb::WaveClip mono = Decode(Xa(1, 0, 32));
     EXPECT_EQ(markers(Samples(mono)), (std::vector<int16_t>{1, 3, 5}));
-    const eb::SoundClip stereo = Decode(Xa(0, 0, 32));
+    const eb::WaveClip stereo = Decode(Xa(0, 0, 32));
     EXPECT_EQ(markers(Samples(stereo)), (std::vector<int16_t>{1, 2, 3, 4, 5}));
     EXPECT_EQ(stereo.channels, 2);
     EXPECT_EQ(stereo.sampleRate, 18900u);
@@ -170,7 +170,7 @@ TEST_F(SoundBook, ClipsReadEverySixteenthOrEighthSector) {
     // A clip that ends before a sector boundary still reads its first sector;
     // one that ends before it starts reads nothing.
     EXPECT_EQ(markers(Samples(Decode(Xa(1, 8, 20)))), (std::vector<int16_t>{2}));
-    const eb::SoundClip backwards = Decode(Xa(1, 16, 8));
+    const eb::WaveClip backwards = Decode(Xa(1, 16, 8));
     EXPECT_TRUE(backwards.playable());
     EXPECT_TRUE(backwards.samples().empty());
 }
@@ -260,7 +260,7 @@ TEST_F(SoundBook, PcmRangesSkipTheirFramingAndTakeRateAndWidthFromTheFormat) {
     for (const Range& range : ranges) {
         for (const Format& format : formats) {
             SCOPED_TRACE(std::string(range.framing) + " format " + std::to_string(format.format));
-            const eb::SoundClip clip = Decode(eb::PcmSoundRequest{0x31, format.format, range.start, range.length});
+            const eb::WaveClip clip = Decode(eb::PcmSoundRequest{0x31, format.format, range.start, range.length});
             EXPECT_EQ(std::vector<uint8_t>(clip.samples().begin(), clip.samples().end()), payload);
             EXPECT_EQ(clip.wave,
                       ebmake::MakeWaveFile(1, format.rate, format.bits, payload));  // header of the clip's own format
@@ -321,7 +321,7 @@ TEST_F(SoundBook, EbzipSoundFilesPlayTheSameClips) {
 TEST_F(SoundBook, MissingSubbookOrSoundFile) {
     Write(ebmake::SoundFile());
     EXPECT_EQ(Decode(Xa(1, 0, 0), eb::Status::SoundReadShort).wave.size(), 0u);  // the file is there, empty of sectors
-    eb::SoundClip clip;
+    eb::WaveClip clip;
     EXPECT_EQ(eb::DecodeSound(context.subbooks, 1, Xa(1, 0, 0), clip), eb::Status::FileMissing);
     EXPECT_EQ(eb::DecodeSound(context.subbooks, -1, Xa(1, 0, 0), clip), eb::Status::FileMissing);
     std::filesystem::remove(dir / "SOUNDS/DATA/ONSEI");

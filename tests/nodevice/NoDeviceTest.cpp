@@ -15,7 +15,7 @@ TEST(NoSoundDevice, PlayingTellsTheUserAndFails) {
     eb::RecordingNotifier notifier;
     eb::SoundPlayer player(notifier);
     const std::vector<uint8_t> samples(2000, 0x80);
-    const eb::SoundClip clip{1, 11025, 8, ebmake::MakeWaveFile(1, 11025, 8, samples)};
+    const eb::WaveClip clip{1, 11025, 8, ebmake::MakeWaveFile(1, 11025, 8, samples)};
     EXPECT_EQ(player.Play(clip), eb::Status::NoSoundDevice);
     EXPECT_FALSE(player.playing());
     ASSERT_EQ(notifier.notices.size(), 1u);

@@ -93,14 +93,14 @@ protected:
     std::vector<eb::PlaybackEnd> ends;
 };
 
-eb::SoundClip PcmClip(uint32_t rate, uint16_t bits, size_t samples) {
+eb::WaveClip PcmClip(uint32_t rate, uint16_t bits, size_t samples) {
     std::vector<uint8_t> bytes(samples * bits / 8);
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 37);
     return {1, rate, bits, ebmake::MakeWaveFile(1, rate, bits, bytes)};
 }
 
 TEST_F(SoundServerTest, PcmClipIsPlayedWhole) {
-    const eb::SoundClip clip = PcmClip(22050, 16, 4410);  // 0.2 s
+    const eb::WaveClip clip = PcmClip(22050, 16, 4410);  // 0.2 s
     ASSERT_EQ(player.Play(clip), eb::Status::Ok);
     EXPECT_TRUE(player.playing());
     ASSERT_TRUE(WaitForEnds(1));
@@ -113,7 +113,7 @@ TEST_F(SoundServerTest, PcmClipIsPlayedWhole) {
 // A two-channel XA clip goes out as two channels at 18,900 Hz: 2016 frames
 // a sector; an 8-bit PCM clip as unsigned bytes.
 TEST_F(SoundServerTest, EveryClipFormatPlays) {
-    eb::SoundClip xa{2, eb::kXaSampleRate, 16, ebmake::MakeWaveFile(2, eb::kXaSampleRate, 16, std::vector<uint8_t>(4032 * 2 * 5))};
+    eb::WaveClip xa{2, eb::kXaSampleRate, 16, ebmake::MakeWaveFile(2, eb::kXaSampleRate, 16, std::vector<uint8_t>(4032 * 2 * 5))};
     ASSERT_EQ(player.Play(xa), eb::Status::Ok);
     ASSERT_TRUE(WaitForEnds(1));
     EXPECT_EQ(ends[0].processedMicroseconds, 2016 * 5 * 1000000LL / 18900);

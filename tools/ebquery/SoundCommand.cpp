@@ -47,7 +47,7 @@ std::optional<SoundArguments> ParseSoundArguments(const std::vector<std::string>
     return parsed;
 }
 
-bool WriteWave(const std::string& path, const eb::SoundClip& clip) {
+bool WriteWave(const std::string& path, const eb::WaveClip& clip) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(clip.wave.data()), static_cast<std::streamsize>(clip.wave.size()));
     out.close();
@@ -80,7 +80,7 @@ int Sound(const std::vector<std::string>& arguments) {
         std::fprintf(stderr, "ebquery: the entry has %zu sound(s), no sound %d\n", sounds.size(), args->index);
         return 1;
     }
-    eb::SoundClip clip;
+    eb::WaveClip clip;
     const eb::Status status = eb::DecodeSound(context.subbooks, subbook, sounds[size_t(args->index) - 1], clip);
     if (status != eb::Status::Ok) return Fail("the clip cannot be read", status);
     if (!clip.playable()) return Fail("the clip's range lies outside the sound file", status);
