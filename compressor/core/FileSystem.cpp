@@ -112,9 +112,11 @@ bool PosixFileSystem::Close(int fd) { return close(fd) == 0; }
 
 bool PosixFileSystem::Link(int fd, const std::string& name, const std::string& target) {
     if (!name.empty()) return link(name.c_str(), target.c_str()) == 0;
-    // The way to name a file that has none without needing privileges.
+    // The way to name a file that has none without needing privileges;
+    // without /proc, the direct way, which needs them.
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    return errno == ENOENT && linkat(fd, "", AT_FDCWD, target.c_str(), AT_EMPTY_PATH) == 0;
 }
 
 bool PosixFileSystem::Rename(const std::string& from, const std::string& to) {

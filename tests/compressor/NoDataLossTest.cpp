@@ -229,6 +229,12 @@ Outcome RunWithFaults(const std::string& faults, const std::string& arguments, c
     return {run.exitStatus, run.output, std::string(message.begin(), message.end())};
 }
 
+bool MakesUnnamedFiles(const fs::path& directory) {
+    const int fd = open(directory.c_str(), O_TMPFILE | O_RDWR, 0600);
+    if (fd >= 0) close(fd);
+    return fd >= 0;
+}
+
 // Killed at any moment, a run leaves X whole and nothing half-written: no
 // temporary file, and an X.ebz only when it is complete.
 TEST(NoDataLoss, AKilledRunLeavesNothingBehind) {
@@ -244,6 +250,8 @@ TEST(NoDataLoss, AKilledRunLeavesNothingBehind) {
         {"unlink:1", {"X", "X.ebz"}},  // named; X about to go
     };
     const std::vector<uint8_t> source = ebtest::SampleBytes(100000);
+    if (!MakesUnnamedFiles(fs::temp_directory_path()))
+        GTEST_SKIP() << "this file system keeps the temporary file's name; the next test covers that";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.moment);
         TempDir dir;
