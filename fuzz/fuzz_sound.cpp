@@ -15,7 +15,9 @@
 
 #include "BookFile.h"
 #include "Ebzip.h"
+#include "FuzzSeeds.h"
 #include "Sound.h"
+#include "Sounds.h"
 
 namespace {
 
@@ -68,7 +70,34 @@ void CheckClip(const eb::SoundRequest& request, eb::Status status, const eb::Wav
     }
 }
 
+// A sound file of two XA sectors (one and two channels) and a PCM clip,
+// plain and as EBZIP at every level, with requests that hit them.
+void WriteSeeds(const fs::path& directory) {
+    std::vector<int16_t> samples(eb::kXaGroupSamples * 18);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>((i * 97 % 200) * 100 - 10000);
+    std::vector<uint8_t> sector;
+    for (const auto& group : ebmake::EncodeXaGroups(samples)) sector.insert(sector.end(), group.begin(), group.end());
+    sector.resize(eb::kXaGroupBytes * 18);
+    ebmake::SoundFile sound;
+    sound.PutXaSector(0, sector);
+    sound.PutXaSector(1, sector, true);
+    const uint32_t pcm = sound.AddPcm(ebmake::MakeWaveFile(1, 11025, 16, std::vector<uint8_t>(400, 0x40)));
+    const std::vector<uint8_t> requests = {
+        0, 1, 0, 1, 0, 0, 0, 0,  // XA, one channel, the first sector
+        0, 0, 1, 1, 0, 0, 0, 0,  // XA, two channels, the second sector
+        1, 1, 0x11, static_cast<uint8_t>(pcm >> 8), static_cast<uint8_t>(pcm), 0x01, 0x90, 0,  // the PCM clip
+        0, 1, 0, 2, 0, 0, 0, 0,  // XA over both sectors
+    };
+    for (const uint8_t choice : {0, 1, 3, 5, 7}) {
+        std::vector<uint8_t> control = {choice};
+        control.insert(control.end(), requests.begin(), requests.end());
+        fuzzseeds::Write(directory, "sound-" + std::to_string(choice), sound.bytes(), control);
+    }
+}
+
 }  // namespace
+
+EB_FUZZ_SEEDS(WriteSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < kControlBytes) return 0;
