@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ByteOrder.h"
 #include "CommandLine.h"
 #include "EbzipFormat.h"
 #include "FuzzSeeds.h"
@@ -59,9 +60,9 @@ int Run(const std::vector<std::string>& arguments) {
 
 void CheckRestored(const fs::path& restored, const std::vector<uint8_t>& compressed) {
     const std::vector<uint8_t> bytes = Contents(restored);
-    if (compressed.size() < compressor::kHeaderSize) abort();
-    const uint64_t size = compressor::GetBigEndian(&compressed[10], 4);
-    const uint64_t checksum = compressor::GetBigEndian(&compressed[14], 4);
+    if (compressed.size() < ebzip::kHeaderSize) abort();
+    const uint64_t size = format::ReadBigEndian(&compressed[10], 4);
+    const uint64_t checksum = format::ReadBigEndian(&compressed[14], 4);
     const uLong actual = adler32(adler32(0, nullptr, 0), bytes.data(), static_cast<uInt>(bytes.size()));
     if (bytes.size() != size || actual != checksum) abort();
 }

@@ -109,7 +109,7 @@ Options ParseArguments(const std::vector<std::string>& arguments) {
             options.existing = Existing::Replace;
             forced = true;
         } else if (IsOption(argument, "--level")) {
-            options.level = static_cast<int>(*OptionValue(arguments, next, "--level", 0, kHighestLevel));
+            options.level = static_cast<int>(*OptionValue(arguments, next, "--level", 0, ebzip::kHighestLevel));
             tuned = true;
         } else if (IsOption(argument, "--jobs")) {
             options.jobs = *OptionValue(arguments, next, "--jobs", 1, kMostJobs);

@@ -1,7 +1,6 @@
 #pragma once
-#include <zlib.h>
-
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -19,22 +18,19 @@ enum class EbzipProblem {
     ReadError,   // the system could not read the file
 };
 
-// Reads a compressed file from start to end, trusting nothing in it: every
-// index entry is checked against the file and the slice size before it is
-// used, so damaged files fail cleanly instead of misleading the reader.
+// Reads a compressed file from start to end, trusting nothing in it: the
+// whole index is checked before the first slice is read, so damaged files
+// fail cleanly instead of misleading the reader.
 class EbzipReader {
 public:
     // `fd` is open at the start of a file of `fileSize` bytes; the reader
     // reads it in one forward pass and does not close it.
     EbzipReader(FileSystem& files, int fd, uint64_t fileSize);
-    ~EbzipReader();
-    EbzipReader(const EbzipReader&) = delete;
-    EbzipReader& operator=(const EbzipReader&) = delete;
 
     // Reads and checks the header and the whole index.
     EbzipProblem Open();
-    const EbzipHeader& header() const { return header_; }
-    const EbzipLayout& layout() const { return layout_; }
+    const ebzip::Header& header() const { return header_; }
+    const ebzip::Layout& layout() const { return layout_; }
     // Slices kept as they are because packing them gained nothing.
     uint64_t StoredSlices() const;
 
@@ -43,21 +39,16 @@ public:
     EbzipProblem ReadSlice(std::span<const uint8_t>& data);
 
 private:
-    uint64_t Entry(uint64_t slice) const;
     EbzipProblem CheckIndex() const;
-    EbzipProblem Unpack(size_t packedLength, size_t wanted);
 
     FileSystem& files_;
     int fd_;
     uint64_t fileSize_;
-    EbzipHeader header_;
-    EbzipLayout layout_;
+    ebzip::Header header_;
+    ebzip::Layout layout_;
     std::vector<uint8_t> index_;
-    std::vector<uint8_t> packed_;
-    std::vector<uint8_t> slice_;
+    std::optional<ebzip::SliceDecoder> decoder_;
     uint64_t next_ = 0;
-    z_stream stream_{};
-    bool inflating_ = false;
 };
 
 }  // namespace compressor

@@ -92,8 +92,8 @@ private:
     bool Measure() {
         if (!environment_.files.OpenStatus(source_->fd(), status_)) return Fail(MessageId::FileNotFound, path_);
         if (!status_.regular) return Fail(MessageId::CannotOpen, path_);
-        if (status_.size > kLargestSize) return Fail(MessageId::FileTooLarge, path_);
-        layout_ = EbzipLayout::For(status_.size, level_);
+        if (status_.size > ebzip::kLargestSize) return Fail(MessageId::FileTooLarge, path_);
+        layout_ = ebzip::Layout::For(status_.size, level_);
         end_ = layout_.DataStart();
         index_.assign(layout_.indexLength, 0);
         return true;
@@ -139,9 +139,9 @@ private:
     // The first time round these bytes only keep the room: the index is
     // still empty and the checksum not yet known.
     bool WriteHeaderAndIndex() {
-        const HeaderBytes header = EncodeHeader({kModeCompressed, static_cast<uint8_t>(level_),
-                                                 static_cast<uint32_t>(status_.size), static_cast<uint32_t>(checksum_),
-                                                 static_cast<uint32_t>(status_.modificationTime)});
+        const ebzip::HeaderBytes header = ebzip::EncodeHeader(
+            {ebzip::kModeCompressed, static_cast<uint8_t>(level_), static_cast<uint32_t>(status_.size),
+             static_cast<uint32_t>(checksum_), static_cast<uint32_t>(status_.modificationTime)});
         const int fd = output_->file().fd();
         if (!environment_.files.Write(fd, header.data(), header.size()))
             return Fail(MessageId::CannotWriteHeader, target_);
@@ -184,7 +184,7 @@ private:
     // offset that needs more bytes cannot be written at all.
     bool AddIndexEntry(uint64_t slice) {
         if (end_ > layout_.LargestOffset()) return Fail(MessageId::IndexOverflow, path_);
-        PutBigEndian(&index_[slice * layout_.indexWidth], end_, layout_.indexWidth);
+        layout_.PutEntry(index_, slice, end_);
         return true;
     }
 
@@ -231,7 +231,7 @@ private:
     const Existing existing_;
 
     FileStatus status_;
-    EbzipLayout layout_;
+    ebzip::Layout layout_;
     std::vector<uint8_t> index_;
     std::vector<SlicePacker> packers_;
     std::optional<OpenFile> source_;
@@ -298,7 +298,7 @@ int FileCompressor::Compress(const std::string& path, int level, ProgressSink& p
     compressedSize_ = 0;
     if (HasCompressedSuffix(path)) return -1;
     try {
-        CompressionRun run(environment_, path, std::clamp(level, 0, kHighestLevel), progress, existing);
+        CompressionRun run(environment_, path, std::clamp(level, 0, ebzip::kHighestLevel), progress, existing);
         if (!run.Execute()) return -1;
         sourceSize_ = static_cast<int64_t>(run.sourceSize());
         compressedSize_ = static_cast<int64_t>(run.compressedSize());

@@ -9,8 +9,8 @@ namespace compressor {
 
 // What --info shows about a compressed file.
 struct EbzipSummary {
-    EbzipHeader header;
-    EbzipLayout layout;
+    ebzip::Header header;
+    ebzip::Layout layout;
     uint64_t fileSize = 0;
     uint64_t storedSlices = 0;
 };

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <random>
 
+#include "PosixWrite.h"
+
 namespace compressor {
 
 namespace {
@@ -85,17 +87,7 @@ int64_t PosixFileSystem::Read(int fd, void* destination, size_t length) {
     return static_cast<int64_t>(done);
 }
 
-bool PosixFileSystem::Write(int fd, const void* source, size_t length) {
-    const auto* bytes = static_cast<const char*>(source);
-    while (length > 0) {
-        const ssize_t written = write(fd, bytes, length);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        bytes += written;
-        length -= static_cast<size_t>(written);
-    }
-    return true;
-}
+bool PosixFileSystem::Write(int fd, const void* source, size_t length) { return format::WriteAll(fd, source, length); }
 
 bool PosixFileSystem::Rewind(int fd) { return lseek(fd, 0, SEEK_SET) == 0; }
 

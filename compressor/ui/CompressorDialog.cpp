@@ -168,7 +168,7 @@ QLayout* CompressorDialog::BuildFileArea() {
 QLayout* CompressorDialog::BuildLevelArea() {
     slider_ = new QSlider(Qt::Horizontal, this);
     slider_->setObjectName("levelSlider");
-    slider_->setRange(0, kHighestLevel);
+    slider_->setRange(0, ebzip::kHighestLevel);
     slider_->setPageStep(1);
     slider_->setTickPosition(QSlider::NoTicks);
     level_ = new QLabel(QStringLiteral("0"), this);

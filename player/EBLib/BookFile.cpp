@@ -4,35 +4,28 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
+#include <span>
 
+#include "ByteOrder.h"
+#include "EbzipFormat.h"
 #include "FileNames.h"
+#include "PosixWrite.h"
 
 namespace eb {
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint32_t kEbzipHeaderSize = 22;
-constexpr uint8_t kEbzipMagic[] = {'E', 'B', 'Z', 'i', 'p'};
-constexpr uint8_t kEbzipMode = 1;
-constexpr uint8_t kHighestLevel = 3;
-constexpr int kWindowBits = 15;
 constexpr uint32_t kLengthMask = 0x7FFFFFFF;
 constexpr int64_t kLargestPosition = std::numeric_limits<int32_t>::max();
 constexpr mode_t kNewFileMode = 0644;
-
-uint32_t BigEndian(const uint8_t* bytes, unsigned width) {
-    uint32_t value = 0;
-    for (unsigned i = 0; i < width; ++i) value = value << 8 | bytes[i];
-    return value;
-}
 
 // Two decimal digits a byte, most significant first. A nibble above 9 is
 // not refused: some books carry them, and it simply counts with its value.
@@ -40,12 +33,6 @@ uint32_t BcdValue(const uint8_t* bytes, unsigned count) {
     uint32_t value = 0;
     for (unsigned i = 0; i < count; ++i) value = value * 100 + (bytes[i] >> 4) * 10 + (bytes[i] & 0x0F);
     return value;
-}
-
-uint16_t IndexWidthFor(uint32_t size) {
-    if (size <= 0xFFFF) return 2;
-    if (size <= 0xFFFFFF) return 3;
-    return 4;
 }
 
 // pread that carries on after interruptions and partial transfers; fewer
@@ -59,17 +46,6 @@ uint32_t ReadAt(int fd, uint8_t* destination, uint32_t length, int64_t offset) {
         done += static_cast<uint32_t>(got);
     }
     return done;
-}
-
-bool WriteAll(int fd, const uint8_t* source, size_t length) {
-    while (length > 0) {
-        const ssize_t written = write(fd, source, length);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        source += written;
-        length -= static_cast<size_t>(written);
-    }
-    return true;
 }
 
 // Only a regular file is a data file. A directory opens too on this system,
@@ -101,50 +77,23 @@ void SyncDirectoryOf(const fs::path& file) {
     close(fd);
 }
 
-struct EbzipHeader {
-    uint8_t mode = 0;
-    uint8_t level = 0;
-    uint32_t uncompressedSize = 0;
-    uint32_t crc = 0;
-    uint32_t mtime = 0;
-};
-
-bool ParseEbzipHeader(const uint8_t (&bytes)[kEbzipHeaderSize], EbzipHeader& header) {
-    if (std::memcmp(bytes, kEbzipMagic, sizeof kEbzipMagic) != 0) return false;
-    header.mode = bytes[5] >> 4;
-    header.level = bytes[5] & 0x0F;
-    // Bytes 8-9 would be the upper half of a 64-bit size: sizes of 2 GiB and
-    // more are not supported, and neither is the top bit of the lower half.
-    if (header.mode != kEbzipMode || header.level > kHighestLevel) return false;
-    if (bytes[8] != 0 || bytes[9] != 0 || (bytes[10] & 0x80) != 0) return false;
-    header.uncompressedSize = BigEndian(bytes + 10, 4);
-    header.crc = BigEndian(bytes + 14, 4);
-    header.mtime = BigEndian(bytes + 18, 4);
-    return true;
-}
-
 }  // namespace
 
 // The decompression state of an open EBZIP file. The index is small (at most
 // 4 MiB for a 2 GiB file), so it is read once at open; its entries are still
 // checked each time one is used, since the file may be damaged anywhere.
 struct BookFile::Ebzip {
-    z_stream inflater{};
-    bool inflaterReady = false;
-    int64_t fileSize = 0;
-    std::vector<uint8_t> index;  // as many entries as the file holds
-    std::vector<uint8_t> sliceBuffer;
-    std::vector<uint8_t> packedBuffer;
-    int32_t location = 0;
-    int64_t cachedSliceStart = -1;
-    uint32_t cachedSliceLength = 0;
+    Ebzip(const ebzip::Header& header, int64_t fileSize)
+        : header(header), layout(ebzip::Layout::For(header.size, header.level)), fileSize(fileSize),
+          decoder(layout.sliceSize) {}
 
-    Ebzip() = default;
-    Ebzip(const Ebzip&) = delete;
-    Ebzip& operator=(const Ebzip&) = delete;
-    ~Ebzip() {
-        if (inflaterReady) inflateEnd(&inflater);
-    }
+    ebzip::Header header;
+    ebzip::Layout layout;
+    int64_t fileSize;
+    std::vector<uint8_t> index;  // as many entries as the file holds
+    ebzip::SliceDecoder decoder;
+    std::span<const uint8_t> slice;  // the last one decoded
+    int64_t cachedSliceStart = -1;   // where it starts in the data; -1: none yet
 };
 
 struct BookFile::Writer {
@@ -162,19 +111,21 @@ bool BookFile::IsOpen() const { return fd_ >= 0; }
 void BookFile::Release() {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
-    mode_ = 0;
-    level_ = 0;
-    uncompressedSize_ = 0;
-    crc_ = 0;
-    mtime_ = 0;
-    indexWidth_ = 0;
-    sliceSize_ = 0;
-    logicalPosition_ = 0;
+    position_ = 0;
+    size_ = 0;
     readAheadStart_ = 0;
     readAheadLength_ = 0;
     ebzip_.reset();
     writer_.reset();
 }
+
+uint8_t BookFile::mode() const { return ebzip_ ? ebzip_->header.mode : 0; }
+uint8_t BookFile::level() const { return ebzip_ ? ebzip_->header.level : 0; }
+int32_t BookFile::uncompressedSize() const { return ebzip_ ? static_cast<int32_t>(ebzip_->header.size) : 0; }
+uint32_t BookFile::crc() const { return ebzip_ ? ebzip_->header.checksum : 0; }
+uint32_t BookFile::mtime() const { return ebzip_ ? ebzip_->header.modificationTime : 0; }
+uint16_t BookFile::indexWidth() const { return ebzip_ ? static_cast<uint16_t>(ebzip_->layout.indexWidth) : 0; }
+int32_t BookFile::sliceSize() const { return ebzip_ ? static_cast<int32_t>(ebzip_->layout.sliceSize) : 0; }
 
 Status BookFile::Open(const fs::path& name) {
     if (IsOpen()) Close();
@@ -202,53 +153,39 @@ Status BookFile::OpenForReading(const fs::path& name) {
 
 Status BookFile::OpenPlainDescriptor(int fd) {
     fd_ = fd;
-    mode_ = 0;
-    readAhead_.resize(kBlockSize);
-    logicalPosition_ = 0;
-    readAheadStart_ = 0;
-    readAheadLength_ = 0;
+    // Positions are 32-bit for the callers; nothing lies beyond that.
+    size_ = std::clamp<int64_t>(FileSize(fd), 0, kLargestPosition);
+    try {
+        readAhead_.resize(kBlockSize);
+    } catch (const std::bad_alloc&) {
+        Release();
+        return Status::OutOfMemory;
+    }
     return Status::Ok;
 }
 
 Status BookFile::OpenEbzip(int fd) {
-    uint8_t headerBytes[kEbzipHeaderSize];
-    EbzipHeader header;
-    if (ReadAt(fd, headerBytes, kEbzipHeaderSize, 0) != kEbzipHeaderSize || !ParseEbzipHeader(headerBytes, header)) {
+    ebzip::HeaderBytes bytes;
+    const std::optional<ebzip::Header> header =
+        ReadAt(fd, bytes.data(), bytes.size(), 0) == bytes.size() ? ebzip::DecodeHeader(bytes) : std::nullopt;
+    if (!header) {
         close(fd);
         return Status::FileMissing;
     }
     fd_ = fd;
-    mode_ = header.mode;
-    level_ = header.level;
-    uncompressedSize_ = static_cast<int32_t>(header.uncompressedSize);
-    crc_ = header.crc;
-    mtime_ = header.mtime;
-    indexWidth_ = IndexWidthFor(header.uncompressedSize);
-    sliceSize_ = static_cast<int32_t>(kBlockSize << level_);
-
     try {
-        auto ebzip = std::make_unique<Ebzip>();
-        ebzip->fileSize = FileSize(fd);
-        const uint64_t slices = (header.uncompressedSize + uint64_t(sliceSize_) - 1) / uint64_t(sliceSize_);
-        const uint64_t indexLength = (slices + 1) * indexWidth_;
-        const int64_t indexRoom = std::max<int64_t>(ebzip->fileSize - kEbzipHeaderSize, 0);
-        ebzip->index.resize(static_cast<size_t>(std::min<uint64_t>(indexLength, uint64_t(indexRoom))));
-        const uint32_t got = ReadAt(fd, ebzip->index.data(), static_cast<uint32_t>(ebzip->index.size()),
-                                    kEbzipHeaderSize);
-        ebzip->index.resize(got);
-        ebzip->sliceBuffer.resize(static_cast<size_t>(sliceSize_));
-        ebzip->packedBuffer.resize(static_cast<size_t>(sliceSize_));
-        const int initialised = inflateInit2(&ebzip->inflater, kWindowBits);
-        if (initialised != Z_OK) {
-            Release();
-            return initialised == Z_MEM_ERROR ? Status::OutOfMemory : Status::FileMissing;
-        }
-        ebzip->inflaterReady = true;
-        ebzip_ = std::move(ebzip);
+        ebzip_ = std::make_unique<Ebzip>(*header, FileSize(fd));
+        // A file cut short keeps what index it still holds: the slices that
+        // are complete stay readable.
+        const int64_t indexRoom = std::max<int64_t>(ebzip_->fileSize - int64_t{ebzip::kHeaderSize}, 0);
+        std::vector<uint8_t>& index = ebzip_->index;
+        index.resize(static_cast<size_t>(std::min<uint64_t>(ebzip_->layout.indexLength, uint64_t(indexRoom))));
+        index.resize(ReadAt(fd, index.data(), static_cast<uint32_t>(index.size()), ebzip::kHeaderSize));
     } catch (const std::bad_alloc&) {
         Release();
-        return Status::FileMissing;
+        return Status::OutOfMemory;
     }
+    size_ = header->size;
     return Status::Ok;
 }
 
@@ -268,11 +205,11 @@ Status BookFile::OpenForWriting(const fs::path& name) {
 
 Status BookFile::Write(const void* source, size_t length) {
     if (!writer_ || writer_->failed) return Status::WriteError;
-    if (!WriteAll(fd_, static_cast<const uint8_t*>(source), length)) {
+    if (!format::WriteAll(fd_, source, length)) {
         writer_->failed = true;
         return Status::WriteError;
     }
-    logicalPosition_ += static_cast<int64_t>(length);
+    position_ += static_cast<int64_t>(length);
     return Status::Ok;
 }
 
@@ -301,31 +238,20 @@ void BookFile::Discard() {
     Release();
 }
 
-int32_t BookFile::Tell() const {
-    if (!IsOpen()) return -1;
-    if (ebzip_) return ebzip_->location;
-    return static_cast<int32_t>(logicalPosition_);
-}
+int32_t BookFile::Tell() const { return IsOpen() ? static_cast<int32_t>(position_) : -1; }
 
 int32_t BookFile::Seek(int32_t offset, SeekOrigin origin) {
     if (!IsOpen() || writer_) return -1;
-    const int64_t base = origin == SeekOrigin::Current ? Tell() : 0;
-    return SeekTo(base + offset);
+    return SeekTo((origin == SeekOrigin::Current ? position_ : 0) + int64_t{offset});
 }
 
 int32_t BookFile::SeekTo(int64_t target) {
-    if (ebzip_) {
-        if (target < 0 || target > uncompressedSize_) {
-            ebzip_->location = 0;
-            return -1;
-        }
-        ebzip_->location = static_cast<int32_t>(target);
-        return ebzip_->location;
-    }
-    if (target < 0 || target > kLargestPosition) return -1;
-    // Only the position moves; the read-ahead window stays valid and serves
-    // the next read if the new position falls inside it.
-    logicalPosition_ = target;
+    // Moving to 0 instead would let the next read take the wrong bytes
+    // without a sign of it.
+    if (target < 0 || target > size_) return -1;
+    // Only the position moves; the read-ahead window or the cached slice
+    // serves the next read if the new position falls inside it.
+    position_ = target;
     return static_cast<int32_t>(target);
 }
 
@@ -337,87 +263,66 @@ uint32_t BookFile::Read(void* destination, uint32_t length) {
 }
 
 uint32_t BookFile::CopyFromReadAhead(uint8_t* destination, uint32_t length) {
-    const int64_t offset = logicalPosition_ - readAheadStart_;
+    const int64_t offset = position_ - readAheadStart_;
     if (offset < 0 || offset >= readAheadLength_) return 0;
     const uint32_t count = std::min(readAheadLength_ - static_cast<uint32_t>(offset), length);
     std::memcpy(destination, readAhead_.data() + offset, count);
-    logicalPosition_ += count;
+    position_ += count;
     return count;
 }
 
 uint32_t BookFile::ReadPlain(uint8_t* destination, uint32_t length) {
-    // Positions are 32-bit for the callers; nothing is read beyond that.
-    length = static_cast<uint32_t>(std::min<int64_t>(length, kLargestPosition - logicalPosition_));
+    length = static_cast<uint32_t>(std::min<int64_t>(length, kLargestPosition - position_));
     uint32_t delivered = CopyFromReadAhead(destination, length);
 
     // Whole blocks go straight to the caller: no point in copying them twice.
     const uint32_t rest = length - delivered;
     const uint32_t wholeBlocks = rest - rest % kBlockSize;
     if (wholeBlocks > 0) {
-        const uint32_t got = ReadAt(fd_, destination + delivered, wholeBlocks, logicalPosition_);
-        logicalPosition_ += got;
+        const uint32_t got = ReadAt(fd_, destination + delivered, wholeBlocks, position_);
+        position_ += got;
         delivered += got;
         if (got < wholeBlocks) return delivered;
     }
     if (delivered < length) {
-        readAheadStart_ = logicalPosition_;
-        readAheadLength_ = ReadAt(fd_, readAhead_.data(), kBlockSize, logicalPosition_);
+        readAheadStart_ = position_;
+        readAheadLength_ = ReadAt(fd_, readAhead_.data(), kBlockSize, position_);
         delivered += CopyFromReadAhead(destination + delivered, length - delivered);
     }
     return delivered;
 }
 
 uint32_t BookFile::ReadEbzip(uint8_t* destination, uint32_t length) {
-    Ebzip& ebzip = *ebzip_;
-    const uint32_t sliceSize = static_cast<uint32_t>(sliceSize_);
+    Ebzip& state = *ebzip_;
+    const uint32_t sliceSize = state.layout.sliceSize;
     uint32_t delivered = 0;
-    while (delivered < length && ebzip.location < uncompressedSize_) {
-        const uint32_t location = static_cast<uint32_t>(ebzip.location);
-        const uint32_t sliceStart = location - location % sliceSize;
-        if (ebzip.cachedSliceStart != sliceStart && !LoadSlice(location / sliceSize)) break;
+    while (delivered < length && position_ < size_) {
+        const int64_t sliceStart = position_ - position_ % sliceSize;
+        if (state.cachedSliceStart != sliceStart && !LoadSlice(static_cast<uint64_t>(position_ / sliceSize))) break;
         // The last slice is padded; callers never see bytes past the data.
-        const uint32_t end = std::min(ebzip.cachedSliceLength, static_cast<uint32_t>(uncompressedSize_) - sliceStart);
-        const uint32_t offset = location - sliceStart;
+        const int64_t end = std::min<int64_t>(static_cast<int64_t>(state.slice.size()), size_ - sliceStart);
+        const int64_t offset = position_ - sliceStart;
         if (offset >= end) break;
-        const uint32_t count = std::min(end - offset, length - delivered);
-        std::memcpy(destination + delivered, ebzip.sliceBuffer.data() + offset, count);
-        ebzip.location += static_cast<int32_t>(count);
+        const uint32_t count = static_cast<uint32_t>(std::min<int64_t>(end - offset, length - delivered));
+        std::memcpy(destination + delivered, state.slice.data() + offset, count);
+        position_ += count;
         delivered += count;
     }
     return delivered;
 }
 
-bool BookFile::LoadSlice(uint32_t slice) {
-    Ebzip& ebzip = *ebzip_;
-    const uint32_t sliceSize = static_cast<uint32_t>(sliceSize_);
-    ebzip.cachedSliceStart = -1;  // the buffer is about to be overwritten
-
-    // Entry `slice` is where the slice's data begins, the next one where it
-    // ends. A damaged index must never make us read out of bounds.
-    const size_t first = size_t{slice} * indexWidth_;
-    if (first + 2 * size_t{indexWidth_} > ebzip.index.size()) return false;
-    const uint32_t start = BigEndian(ebzip.index.data() + first, indexWidth_);
-    const uint32_t end = BigEndian(ebzip.index.data() + first + indexWidth_, indexWidth_);
-    if (end < start || end > ebzip.fileSize || end - start > sliceSize) return false;
-    const uint32_t storedLength = end - start;
-
-    uint32_t decoded = 0;
-    if (storedLength == sliceSize) {
-        // A slice that would not shrink is stored as it stands.
-        decoded = ReadAt(fd_, ebzip.sliceBuffer.data(), sliceSize, start);
-    } else {
-        if (ReadAt(fd_, ebzip.packedBuffer.data(), storedLength, start) != storedLength) return false;
-        z_stream& inflater = ebzip.inflater;
-        if (inflateReset(&inflater) != Z_OK) return false;
-        inflater.next_in = ebzip.packedBuffer.data();
-        inflater.avail_in = storedLength;
-        inflater.next_out = ebzip.sliceBuffer.data();
-        inflater.avail_out = sliceSize;
-        if (inflate(&inflater, Z_FINISH) != Z_STREAM_END) return false;
-        decoded = static_cast<uint32_t>(inflater.total_out);
-    }
-    ebzip.cachedSliceStart = int64_t{slice} * sliceSize;
-    ebzip.cachedSliceLength = decoded;
+bool BookFile::LoadSlice(uint64_t slice) {
+    Ebzip& state = *ebzip_;
+    state.cachedSliceStart = -1;  // the buffer is about to be overwritten
+    const std::optional<ebzip::SliceExtent> extent = state.layout.Slice(state.index, slice, state.fileSize);
+    if (!extent) return false;
+    const std::span<uint8_t> room = state.decoder.Room(*extent);
+    const auto start = static_cast<int64_t>(extent->start);
+    if (ReadAt(fd_, room.data(), static_cast<uint32_t>(room.size()), start) != room.size()) return false;
+    const auto decoded = state.decoder.Decode(*extent);
+    if (!decoded) return false;
+    state.slice = *decoded;
+    state.cachedSliceStart = static_cast<int64_t>(slice * state.layout.sliceSize);
     return true;
 }
 
@@ -426,11 +331,9 @@ void BookFile::ReadExactly(void* destination, uint32_t length) {
 }
 
 int32_t BookFile::SeekBlock(uint32_t block) {
-    // Block numbers start at 1; a 0 means the book's own structure is broken.
-    if (block == 0) throw BookDataError();
-    // A block beyond the data would silently leave the position at 0 on an
-    // EBZIP file, and the next read would take the wrong bytes.
-    const int32_t position = SeekTo((int64_t{block} - 1) * kBlockSize);
+    // Block numbers start at 1; a 0 means the book's own structure is broken,
+    // and so does a block beyond the data.
+    const int32_t position = block == 0 ? -1 : SeekTo((int64_t{block} - 1) * kBlockSize);
     if (position < 0) throw BookDataError();
     return position;
 }
@@ -444,19 +347,19 @@ uint8_t BookFile::ReadUInt8() {
 uint16_t BookFile::ReadUInt16() {
     uint8_t bytes[2];
     ReadExactly(bytes, sizeof bytes);
-    return static_cast<uint16_t>(BigEndian(bytes, sizeof bytes));
+    return format::ReadBigEndian<uint16_t>(bytes, sizeof bytes);
 }
 
 uint32_t BookFile::ReadUInt32() {
     uint8_t bytes[4];
     ReadExactly(bytes, sizeof bytes);
-    return BigEndian(bytes, sizeof bytes);
+    return format::ReadBigEndian<uint32_t>(bytes, sizeof bytes);
 }
 
 uint32_t BookFile::ReadPosition() {
     uint8_t bytes[6];
     ReadExactly(bytes, sizeof bytes);
-    return BlockPosition(BigEndian(bytes, 4), BigEndian(bytes + 4, 2));
+    return BlockPosition(format::ReadBigEndian<uint32_t>(bytes, 4), format::ReadBigEndian<uint32_t>(bytes + 4, 2));
 }
 
 uint16_t BookFile::ReadBcd1() {

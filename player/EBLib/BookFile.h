@@ -25,10 +25,13 @@ public:
 };
 
 inline constexpr uint32_t kBlockSize = 2048;
+// Where a block number of 0 points: nowhere. Seek refuses it (as an int32_t
+// it is -1), so a damaged position can never land on real bytes.
+inline constexpr uint32_t kNoPosition = 0xFFFFFFFF;
 
 // Byte position of block `block` (numbered from 1), offset `offset`.
 constexpr uint32_t BlockPosition(uint32_t block, uint32_t offset = 0) {
-    return (block - 1) * kBlockSize + offset;
+    return block == 0 ? kNoPosition : (block - 1) * kBlockSize + offset;
 }
 
 enum class SeekOrigin { Start = 0, Current = 1 };
@@ -46,10 +49,11 @@ public:
 
     // Opens `name`, or `name.ebz` when `name` does not exist; both are found
     // without regard to case. FileMissing when neither opens or the EBZIP
-    // header is not one this reader accepts; OutOfMemory when zlib cannot set
-    // up its stream (the caller shows kInflateMemoryText).
+    // header is not one this reader accepts; OutOfMemory when the buffers or
+    // zlib's stream cannot be had (the caller shows kInflateMemoryText).
     Status Open(const std::filesystem::path& name);
     // Auxiliary files of the program itself: exactly this name, no EBZIP.
+    // FileMissing or OutOfMemory as for Open.
     Status OpenForReading(const std::filesystem::path& name);
     // Writes go to a temporary file beside `name`; Close() flushes it and
     // renames it into place, so an interrupted save never leaves half a file.
@@ -62,6 +66,9 @@ public:
     void Discard();
 
     bool IsOpen() const;
+    // Plain and EBZIP files alike: the position lies from 0 to the size of
+    // the data, both included. A Seek outside answers -1 and leaves the
+    // position where it was.
     int32_t Tell() const;
     int32_t Seek(int32_t offset, SeekOrigin origin = SeekOrigin::Start);
     // Delivers up to `length` bytes (top bit ignored); fewer at the end of
@@ -81,14 +88,15 @@ public:
     // Reads exactly `length` bytes or throws BookDataError.
     void ReadExactly(void* destination, uint32_t length);
 
-    // 0 = plain, 1 = EBZIP.
-    uint8_t mode() const { return mode_; }
-    uint8_t level() const { return level_; }
-    int32_t uncompressedSize() const { return uncompressedSize_; }
-    uint32_t crc() const { return crc_; }
-    uint32_t mtime() const { return mtime_; }
-    uint16_t indexWidth() const { return indexWidth_; }
-    int32_t sliceSize() const { return sliceSize_; }
+    // 0 = plain, 1 = EBZIP; the rest describe an EBZIP file and are 0 for a
+    // plain one.
+    uint8_t mode() const;
+    uint8_t level() const;
+    int32_t uncompressedSize() const;
+    uint32_t crc() const;
+    uint32_t mtime() const;
+    uint16_t indexWidth() const;
+    int32_t sliceSize() const;
 
 private:
     struct Ebzip;
@@ -100,23 +108,19 @@ private:
     uint32_t ReadPlain(uint8_t* destination, uint32_t length);
     uint32_t CopyFromReadAhead(uint8_t* destination, uint32_t length);
     uint32_t ReadEbzip(uint8_t* destination, uint32_t length);
-    bool LoadSlice(uint32_t slice);
+    bool LoadSlice(uint64_t slice);
     Status FinishWriting();
     // Closes the descriptor and returns every field to the state of a fresh object.
     void Release();
 
     int fd_ = -1;
-    uint8_t mode_ = 0;
-    uint8_t level_ = 0;
-    int32_t uncompressedSize_ = 0;
-    uint32_t crc_ = 0;
-    uint32_t mtime_ = 0;
-    uint16_t indexWidth_ = 0;
-    int32_t sliceSize_ = 0;
+    // The caller's position in the data and the data's size: the file's own
+    // for a plain file, the uncompressed size for an EBZIP file.
+    int64_t position_ = 0;
+    int64_t size_ = 0;
 
-    // Plain reading: the caller's position and a 2048-byte read-ahead window
+    // Plain reading: a 2048-byte read-ahead window
     // [readAheadStart_, readAheadStart_ + readAheadLength_) of the file.
-    int64_t logicalPosition_ = 0;
     std::vector<uint8_t> readAhead_;
     int64_t readAheadStart_ = 0;
     uint32_t readAheadLength_ = 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "BookFile.h"
+#include "ByteOrder.h"
 #include "Codes.h"
 #include "FileNames.h"
 #include "FolderWalk.h"
@@ -38,8 +39,6 @@ constexpr size_t kNarrowGaijiOffset = 132;
 
 constexpr size_t kNameSize = 8;
 constexpr size_t kTitleUnits = 80;
-
-uint16_t BigEndian16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 
 // Names are padded with spaces (some writers pad with zero bytes).
 std::u16string FileName(const uint8_t* p) {
@@ -146,7 +145,7 @@ CatalogError ParseCatalog(std::span<const uint8_t> bytes, uint8_t kind, bool lat
     catalog = Catalog{};
     catalog.kind = kind;
     if (bytes.size() < kHeaderSize) return CatalogError::Truncated;
-    const size_t count = BigEndian16(bytes.data());
+    const size_t count = format::ReadBigEndian<uint16_t>(bytes.data(), 2);
     const size_t entriesEnd = kHeaderSize + count * layout.entrySize;
     if (entriesEnd > bytes.size()) return CatalogError::Truncated;
 
@@ -166,7 +165,7 @@ CatalogError ParseCatalog(std::span<const uint8_t> bytes, uint8_t kind, bool lat
         entry.title = std::move(*title);
         entry.directoryName = FileName(raw + layout.directoryOffset);
         if (kind == kKindEPWING) {
-            entry.indexPage = BigEndian16(raw + kIndexPageOffset);
+            entry.indexPage = format::ReadBigEndian<uint16_t>(raw + kIndexPageOffset, 2);
             entry.wideGaijiFileName = FileName(raw + kWideGaijiOffset);
             entry.narrowGaijiFileName = FileName(raw + kNarrowGaijiOffset);
         }

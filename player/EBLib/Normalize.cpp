@@ -588,7 +588,9 @@ KeywordList ParseKeywordList(std::u16string_view text) {
 }
 
 std::optional<SearchTerm> NextTerm(std::u16string_view& rest, Quotes quotes) {
-    const auto separates = [quotes](char16_t c) { return IsTermSeparator(c) || (quotes == Quotes::Separate && c == u'"'); };
+    const auto separates = [quotes](char16_t c) {
+        return IsTermSeparator(c) || (quotes == Quotes::Separate && c == u'"');
+    };
     while (true) {
         const auto start = std::ranges::find_if_not(rest, separates);
         rest.remove_prefix(static_cast<size_t>(start - rest.begin()));

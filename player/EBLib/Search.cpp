@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 
+#include "ByteOrder.h"
 #include "Catalog.h"
 #include "Codes.h"
 #include "Highlighter.h"
@@ -78,15 +79,9 @@ std::string FormatCount(const char* format, size_t count) {
     return text;
 }
 
-uint32_t BigEndian(const uint8_t* bytes, int count) {
-    uint32_t value = 0;
-    for (int i = 0; i < count; ++i) value = value << 8 | bytes[i];
-    return value;
-}
-
 uint32_t PositionAt(const uint8_t* bytes) {
-    const uint32_t block = BigEndian(bytes, 4);
-    return block == 0 ? 0 : BlockPosition(block, BigEndian(bytes + 4, 2));
+    const uint32_t block = format::ReadBigEndian<uint32_t>(bytes, 4);
+    return block == 0 ? 0 : BlockPosition(block, format::ReadBigEndian<uint32_t>(bytes + 4, 2));
 }
 
 // Words of an index-based keyword search, longest first: for each place, any
@@ -446,7 +441,7 @@ Status Searcher::Traverse(const SubbookIndexEntry& index, const Key& key) {
             const uint8_t flags = page[0];
             if (!(flags & kLeafPage)) {
                 const size_t keyLength = page[1];
-                const size_t count = BigEndian(&page[2], 2);
+                const size_t count = format::ReadBigEndian<uint32_t>(&page[2], 2);
                 if (keyLength == 0 || 4 + count * (keyLength + 4) > kBlockSize) break;
                 // Branch entries are sorted: the child is that of the first
                 // entry not below the key, found by halving.
@@ -463,7 +458,8 @@ Status Searcher::Traverse(const SubbookIndexEntry& index, const Key& key) {
                     else high = middle;
                 }
                 // A key beyond every branch entry is beyond every leaf too.
-                const uint32_t child = low < count ? BigEndian(entryAt(low) + keyLength, 4) : 0;
+                const uint32_t child =
+                    low < count ? format::ReadBigEndian<uint32_t>(entryAt(low) + keyLength, 4) : 0;
                 if (child == 0) break;
                 block = child;
                 continue;
@@ -503,7 +499,7 @@ bool Searcher::FirstVisit(uint32_t block) {
 // damaged (an entry running past its end).
 bool Searcher::ReadLeaf(const uint8_t* page, const Key& key, OpenGroup& group, bool& stop, Status& added) {
     const bool grouped = (page[0] & kGroupPage) != 0;
-    const size_t count = BigEndian(page + 2, 2);
+    const size_t count = format::ReadBigEndian<uint32_t>(page + 2, 2);
     size_t at = 4;
     auto need = [&](size_t bytes) { return at + bytes <= kBlockSize; };
     // Compares the key with an entry key: <0 the key sorts before it (stop),

@@ -4,23 +4,23 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include "ByteOrder.h"
 #include "CompressorTestSupport.h"
-#include "EbzipFormat.h"
 #include "Ebzip.h"
 
 namespace compressortest {
 namespace {
 
 namespace fs = std::filesystem;
-using compressor::GetBigEndian;
+using format::ReadBigEndian;
 using ebtest::ReadBytes;
 using ebtest::TempDir;
 using ebtest::WriteBytes;
 
 struct Ebz {
     std::vector<uint8_t> bytes;
-    uint32_t Field(size_t offset) const { return static_cast<uint32_t>(GetBigEndian(&bytes[offset], 4)); }
-    uint64_t Entry(size_t i, unsigned width) const { return GetBigEndian(&bytes[22 + i * width], width); }
+    uint32_t Field(size_t offset) const { return static_cast<uint32_t>(ReadBigEndian(&bytes[offset], 4)); }
+    uint64_t Entry(size_t i, unsigned width) const { return ReadBigEndian(&bytes[22 + i * width], width); }
 };
 
 uint32_t ModificationTime(const fs::path& file) {

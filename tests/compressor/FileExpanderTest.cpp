@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include "ByteOrder.h"
 #include "CompressorTestSupport.h"
 #include "EbzipFormat.h"
 #include "Ebzip.h"
@@ -93,10 +94,10 @@ std::vector<uint8_t> Sample() {
 }
 
 uint16_t Entry(const std::vector<uint8_t>& file, size_t i) {
-    return static_cast<uint16_t>(compressor::GetBigEndian(&file[22 + 2 * i], 2));
+    return static_cast<uint16_t>(format::ReadBigEndian(&file[22 + 2 * i], 2));
 }
 
-void SetEntry(std::vector<uint8_t>& file, size_t i, uint64_t value) { compressor::PutBigEndian(&file[22 + 2 * i], value, 2); }
+void SetEntry(std::vector<uint8_t>& file, size_t i, uint64_t value) { format::WriteBigEndian(&file[22 + 2 * i], value, 2); }
 
 TEST(FileExpander, DamagedFileStaysAndNothingIsWritten) {
     using Damage = void (*)(std::vector<uint8_t>&);
@@ -156,7 +157,7 @@ std::vector<uint8_t> Assemble(uint32_t size, const std::vector<std::vector<uint8
     std::vector<uint8_t> file(22 + 2 * (slices.size() + 1));
     const auto checksum = static_cast<uint32_t>(
         adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(plain.data()), static_cast<uInt>(plain.size())));
-    const compressor::HeaderBytes header = compressor::EncodeHeader({1, 0, size, checksum, 0});
+    const ebzip::HeaderBytes header = ebzip::EncodeHeader({1, 0, size, checksum, 0});
     std::copy(header.begin(), header.end(), file.begin());
     for (size_t i = 0; i < slices.size(); ++i) {
         SetEntry(file, i, file.size());

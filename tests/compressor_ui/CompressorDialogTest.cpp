@@ -27,6 +27,7 @@
 #include <tuple>
 
 #include "AboutBox.h"
+#include "ByteOrder.h"
 #include "EbzipFormat.h"
 #include "WindowTestSupport.h"
 
@@ -329,11 +330,11 @@ TEST_F(CompressorWindow, AnExistingCompressedFileIsReplacedOnlyWhenTheUserSaysSo
             EXPECT_FALSE(QFile::exists(a));
             QFile replaced(a + ".ebz");
             ASSERT_TRUE(replaced.open(QIODevice::ReadOnly));
-            const QByteArray head = replaced.read(compressor::kHeaderSize);
-            ASSERT_EQ(head.size(), static_cast<qsizetype>(compressor::kHeaderSize));
-            const auto header = compressor::DecodeHeader(
-                std::span<const uint8_t, compressor::kHeaderSize>(reinterpret_cast<const uint8_t*>(head.data()),
-                                                                  compressor::kHeaderSize));
+            const QByteArray head = replaced.read(ebzip::kHeaderSize);
+            ASSERT_EQ(head.size(), static_cast<qsizetype>(ebzip::kHeaderSize));
+            const auto header = ebzip::DecodeHeader(
+                std::span<const uint8_t, ebzip::kHeaderSize>(reinterpret_cast<const uint8_t*>(head.data()),
+                                                             ebzip::kHeaderSize));
             ASSERT_TRUE(header.has_value());
             EXPECT_EQ(header->size, 5000u) << "the earlier file is replaced by the compressed a";
             EXPECT_EQ(lines[2], c.language == Language::English ? QString("All 2 files have been processed.")
@@ -419,10 +420,10 @@ TEST_F(CompressorWindow, ALevelChosenDuringARunAppliesToTheFilesStartedAfterward
         const QByteArray bytes = compressed.read(24);
         ASSERT_EQ(bytes.size(), 24);
         const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
-        const auto header = compressor::DecodeHeader(std::span<const uint8_t, compressor::kHeaderSize>(data, 22));
+        const auto header = ebzip::DecodeHeader(std::span<const uint8_t, ebzip::kHeaderSize>(data, 22));
         ASSERT_TRUE(header);
         EXPECT_EQ(header->level, e.level) << e.file.toStdString();
-        EXPECT_EQ(compressor::GetBigEndian(data + 22, 2), e.firstSlice) << e.file.toStdString();
+        EXPECT_EQ(format::ReadBigEndian(data + 22, 2), e.firstSlice) << e.file.toStdString();
     }
 }
 

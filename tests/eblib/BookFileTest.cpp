@@ -1,18 +1,22 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <future>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "BookFile.h"
+#include "ByteOrder.h"
 #include "Ebzip.h"
 #include "TestSupport.h"
 
@@ -55,9 +59,7 @@ void ExpectRandomReadsMatch(BookFile& file, const Bytes& data, uint32_t maxLengt
 }
 
 uint32_t BigEndianAt(const Bytes& bytes, size_t offset) {
-    uint32_t value = 0;
-    for (size_t i = 0; i < 4; ++i) value = value << 8 | bytes[offset + i];
-    return value;
+    return static_cast<uint32_t>(format::ReadBigEndian(&bytes[offset], 4));
 }
 
 unsigned WidthOf(const Bytes& ebz) {
@@ -67,15 +69,12 @@ unsigned WidthOf(const Bytes& ebz) {
 
 uint32_t IndexEntry(const Bytes& ebz, size_t entry) {
     const unsigned width = WidthOf(ebz);
-    uint32_t value = 0;
-    for (unsigned i = 0; i < width; ++i) value = value << 8 | ebz[kHeaderSize + entry * width + i];
-    return value;
+    return static_cast<uint32_t>(format::ReadBigEndian(&ebz[kHeaderSize + entry * width], width));
 }
 
 void SetIndexEntry(Bytes& ebz, size_t entry, uint32_t value) {
     const unsigned width = WidthOf(ebz);
-    for (unsigned i = 0; i < width; ++i)
-        ebz[kHeaderSize + entry * width + i] = static_cast<uint8_t>(value >> (8 * (width - 1 - i)));
+    format::WriteBigEndian(&ebz[kHeaderSize + entry * width], value, width);
 }
 
 // Data that does not compress at all.
@@ -279,6 +278,37 @@ TEST(BookFileOpen, DamagedHeadersAreNotOpened) {
     }
 }
 
+// Memory that cannot be had is told as such, not as a missing file. A child
+// process gets little more address space than it holds and fills the rest
+// with blocks of 1 MiB; then the index of an EBZIP file whose header claims
+// the largest size (4 MiB of entries, on a sparse file) cannot be had.
+TEST(BookFileOpen, WantOfMemoryIsOutOfMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves address space beyond any limit";
+#endif
+    TempDir dir;
+    Bytes ebz = ebmake::EncodeEbzip(SampleBytes(10), 0);
+    format::WriteBigEndian(&ebz[10], 0x7FFFFFFF, 4);
+    const fs::path name = WriteEbzipCopy(dir, ebz);
+    fs::resize_file(dir / "honmon.ebz", 8 << 20);
+    const auto openWithoutRoom = [&] {
+        unsigned long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t room = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (2 << 20);
+        const rlimit limit{room, room};
+        setrlimit(RLIMIT_AS, &limit);
+        std::vector<std::unique_ptr<char[]>> hog;
+        hog.reserve(1000);
+        try {
+            while (hog.size() < hog.capacity()) hog.emplace_back(new char[1 << 20]);
+        } catch (const std::bad_alloc&) {
+        }
+        BookFile file;
+        std::_Exit(eb::StatusNumber(file.Open(name)));
+    };
+    EXPECT_EXIT(openWithoutRoom(), ::testing::ExitedWithCode(eb::StatusNumber(Status::OutOfMemory)), "");
+}
+
 TEST(BookFileOpen, ReopeningReplacesTheOpenFile) {
     TempDir dir;
     const Bytes first = SampleBytes(9000, 1), second = SampleBytes(7000, 2);
@@ -463,34 +493,64 @@ TEST(EbzipLayout, WriteEbzipFileTakesTheSourceTime) {
 // ---------------------------------------------------------------------------
 // Positions
 
-TEST(EbzipSeek, StaysWithinTheData) {
+// Plain and EBZIP files keep one rule: a position lies from 0 to the size of
+// the data, both included, and a move outside is refused and leaves the
+// position where it was, so the next read still takes the right bytes.
+TEST(BookFilePositions, AlikeOnPlainAndEbzipFiles) {
     const Bytes data = SampleBytes(10000);
     TempDir dir;
-    BookFile file;
-    ASSERT_EQ(file.Open(WriteEbzipCopy(dir, ebmake::EncodeEbzip(data, 0))), Status::Ok);
-    uint8_t buffer[8];
-
-    EXPECT_EQ(file.Seek(10000), 10000);
-    EXPECT_EQ(file.Read(buffer, 8), 0u);
-    EXPECT_EQ(file.Tell(), 10000);
-
-    for (const int32_t outside : {-1, 10001, std::numeric_limits<int32_t>::max()}) {
-        ASSERT_EQ(file.Seek(500), 500);
-        EXPECT_EQ(file.Seek(outside), -1) << outside;
-        EXPECT_EQ(file.Tell(), 0) << outside;
+    ebtest::WriteBytes(dir / "plain", data);
+    WriteEbzipCopy(dir, ebmake::EncodeEbzip(data, 0));
+    constexpr int32_t kFrom = 500;
+    const auto seekBlock = [](uint32_t block) {
+        return [block](BookFile& f) {
+            try {
+                return f.SeekBlock(block);
+            } catch (const BookDataError&) {
+                return -1;
+            }
+        };
+    };
+    struct Step {
+        const char* what;
+        std::function<int32_t(BookFile&)> move;
+        int32_t result;
+        int32_t position;
+    };
+    const Step steps[] = {
+        {"to the end", [](BookFile& f) { return f.Seek(10000); }, 10000, 10000},
+        {"to the start", [](BookFile& f) { return f.Seek(0); }, 0, 0},
+        {"before the start", [](BookFile& f) { return f.Seek(-1); }, -1, kFrom},
+        {"beyond the end", [](BookFile& f) { return f.Seek(10001); }, -1, kFrom},
+        {"far beyond the end", [](BookFile& f) { return f.Seek(std::numeric_limits<int32_t>::max()); }, -1, kFrom},
+        {"back to the start", [](BookFile& f) { return f.Seek(-kFrom, SeekOrigin::Current); }, 0, 0},
+        {"back before the start", [](BookFile& f) { return f.Seek(-kFrom - 1, SeekOrigin::Current); }, -1, kFrom},
+        {"on to the end", [](BookFile& f) { return f.Seek(10000 - kFrom, SeekOrigin::Current); }, 10000, 10000},
+        {"on beyond the end", [](BookFile& f) { return f.Seek(10001 - kFrom, SeekOrigin::Current); }, -1, kFrom},
+        {"a position in block 0", [](BookFile& f) { return f.Seek(static_cast<int32_t>(eb::BlockPosition(0, 4096))); },
+         -1, kFrom},
+        {"the last block", seekBlock(5), 8192, 8192},
+        {"a block beyond the data", seekBlock(6), -1, kFrom},
+        {"block 0", seekBlock(0), -1, kFrom},
+    };
+    for (const char* name : {"plain", "honmon"}) {
+        BookFile file;
+        ASSERT_EQ(file.Open(dir / name), Status::Ok);
+        for (const Step& step : steps) {
+            ASSERT_EQ(file.Seek(kFrom), kFrom);
+            EXPECT_EQ(step.move(file), step.result) << name << ": " << step.what;
+            EXPECT_EQ(file.Tell(), step.position) << name << ": " << step.what;
+            uint8_t buffer[8];
+            const uint32_t got = file.Read(buffer, sizeof buffer);
+            EXPECT_EQ(Bytes(buffer, buffer + got), Part(data, static_cast<size_t>(step.position), 8))
+                << name << ": " << step.what;
+        }
+        // The top bit of a length does not count.
+        ASSERT_EQ(file.Seek(100), 100);
+        uint8_t buffer[8];
+        EXPECT_EQ(file.Read(buffer, 0x80000000u | 8), 8u) << name;
+        EXPECT_EQ(Bytes(buffer, buffer + 8), Part(data, 100, 8)) << name;
     }
-    ASSERT_EQ(file.Seek(9000), 9000);
-    EXPECT_EQ(file.Seek(1000, SeekOrigin::Current), 10000);
-    EXPECT_EQ(file.Seek(-10000, SeekOrigin::Current), 0);
-    EXPECT_EQ(file.Seek(-1, SeekOrigin::Current), -1);
-    ASSERT_EQ(file.Seek(9000), 9000);
-    EXPECT_EQ(file.Seek(1001, SeekOrigin::Current), -1);
-    EXPECT_EQ(file.Tell(), 0);
-
-    // The top bit of a length does not count.
-    ASSERT_EQ(file.Seek(100), 100);
-    EXPECT_EQ(file.Read(buffer, 0x80000000u | 8), 8u);
-    EXPECT_EQ(Bytes(buffer, buffer + 8), Part(data, 100, 8));
 }
 
 TEST(PlainFile, BufferedReadsAndSeeks) {
@@ -509,7 +569,7 @@ TEST(PlainFile, BufferedReadsAndSeeks) {
         {1000, 500},    {1600, 2000},  // forward within it, then past its end
         {10000, 4101},                 // beyond it: whole blocks straight through, then the tail
         {14101, 10},    {3, 2048},   {2, 6144}, {1, 19999}, {19990, 100},
-        {20000, 10},    {25000, 10},  // at and beyond the end
+        {20000, 10},                  // at the end
     };
     for (const Step& step : steps) {
         EXPECT_EQ(ReadAt(file, step.offset, step.length), Part(data, step.offset, step.length)) << step.offset;
@@ -557,8 +617,12 @@ TEST(TypedReaders, DecodeBigEndianAndBcd) {
          9999u * 2048 + 2047},
         {"bcd position wraps", {0x99, 0x99, 0x99, 0x99, 0, 0}, [](BookFile& f) { return f.ReadBcdPosition(); },
          static_cast<uint32_t>(99999998ull * 2048 % (1ull << 32))},
+        // Block 0 names no place: no offset may turn it into one.
+        {"position of block 0", {0, 0, 0, 0, 0x10, 0}, [](BookFile& f) { return f.ReadPosition(); }, eb::kNoPosition},
         {"bcd position block 0", {0, 0, 0, 0, 0, 0x05}, [](BookFile& f) { return f.ReadBcdPosition(); },
-         0xFFFFF805u},
+         eb::kNoPosition},
+        {"bcd position block 0 offset 4096", {0, 0, 0, 0, 0x40, 0x96}, [](BookFile& f) { return f.ReadBcdPosition(); },
+         eb::kNoPosition},
     };
     TempDir dir;
     for (const Case& c : cases) {
