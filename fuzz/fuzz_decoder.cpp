@@ -2,7 +2,8 @@
 // output options, start, newline budget and stop position; the rest is the
 // text area of a one-subbook book (whose first block may also be an image
 // menu and whose text doubles as a colour chart). Decodes in both modes,
-// walks entry by entry, looks for entry starts and highlights.
+// walks entry by entry through every text context, looks for entry starts
+// and highlights.
 #include <stdlib.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "BookBuilder.h"
 #include "Catalog.h"
 #include "Highlighter.h"
+#include "TextAreaWalk.h"
 #include "FuzzSeeds.h"
 
 namespace {
@@ -96,13 +98,15 @@ void Exercise(eb::Book& book, const uint8_t* parameters, size_t textSize) {
     book.DecodeEntryAt(0, start, list);
     eb::HighlightKeywords(list, {u"?", u"A B"}, parameters[7] & 4 ? 0 : 512, book.context().notifier);
 
-    // Entry by entry from the area's start, as the full-text search walks.
-    int32_t position = static_cast<int32_t>(area);
+    // Entry by entry through every context of the area, as dump, the
+    // continuous view and full-text search step: always forward, never out.
+    eb::TextAreaWalk walk(book);
+    int32_t position = walk.empty() ? -1 : static_cast<int32_t>(walk.start());
     for (int entries = 0; entries < kMostEntries && position >= 0; ++entries) {
         book.file().Seek(position);
-        book.DecodeKeyText(key, 0, static_cast<int32_t>(area + textSize));
-        const int32_t next = book.NextEntryPosition();
-        if (next <= position) break;
+        const eb::Status decoded = book.DecodeKeyText(key, 0, static_cast<int32_t>(walk.end()));
+        const int32_t next = walk.Next(position, decoded);
+        if (next >= 0 && (next <= position || static_cast<uint32_t>(next) >= walk.end())) abort();
         position = next;
     }
 }

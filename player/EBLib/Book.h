@@ -114,7 +114,8 @@ public:
     // entry-start flag set, from the start of the line holding the position.
     Status DecodeEntryAt(int subbook, int32_t position, DisplayList& entry);
     // Where the last decoding stopped, when that is the start of a further
-    // entry of the text area; -1 otherwise (outside it, or at its end code).
+    // entry of the text context; -1 otherwise (outside the text area, or at
+    // the context's end code). TextAreaWalk goes on into the next context.
     int32_t NextEntryPosition();
     // Count 0: the start of the line holding `position`. Count 1: the start
     // of the nearest earlier line, at least one line break back, that begins

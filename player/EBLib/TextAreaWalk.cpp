@@ -31,8 +31,8 @@ int32_t TextAreaWalk::Next(int32_t position, Status decoded) {
     // The decoding stopped at its context's end code, or somewhere it could
     // not go on from: the next context, or the next entry after the damage,
     // begins at a start code. The search for it starts past the entry's start.
-    const int32_t stopped = book_.file().Tell();
-    return NextStartCode(static_cast<uint32_t>(std::max(stopped, position + 2)));
+    const int64_t from = std::max<int64_t>(book_.file().Tell(), int64_t{position} + 2);
+    return from < end_ ? NextStartCode(static_cast<uint32_t>(from)) : -1;
 }
 
 int32_t TextAreaWalk::NextStartCode(uint32_t from) {
