@@ -77,8 +77,11 @@ void SoundPlayer::StateChanged(QAudioSink* sink) {
             // The device has taken every sample once the buffer is drained.
             if (sink->findChild<QBuffer*>()->atEnd()) WaitForPlayOut(sink);
             break;
-        case QAudio::StoppedState: Finish(false); break;
-        default: break;
+        case QAudio::StoppedState:
+            Finish(false);
+            break;
+        default:
+            break;
     }
 }
 

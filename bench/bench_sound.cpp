@@ -32,8 +32,8 @@ std::vector<uint8_t> RandomSector(std::mt19937& random) {
 
 void SetRates(benchmark::State& state, int64_t samples, int channels) {
     state.SetItemsProcessed(samples);
-    state.counters["realTime"] = benchmark::Counter(double(samples) / channels / eb::kXaSampleRate,
-                                                    benchmark::Counter::kIsRate);
+    state.counters["realTime"] =
+        benchmark::Counter(double(samples) / channels / eb::kXaSampleRate, benchmark::Counter::kIsRate);
 }
 
 void XaGroupsInMemory(benchmark::State& state) {
@@ -74,9 +74,10 @@ void XaClipFromFile(benchmark::State& state) {
     static const SoundBook book;
     const int channels = static_cast<int>(state.range(0));
     const uint32_t last = kSectors - 1;
-    const eb::XaSoundRequest request{static_cast<uint16_t>(channels == 1), {0, 0, 1},
-                                     {uint8_t((last + 1) / 75 / 60), uint8_t((last + 1) / 75 % 60),
-                                      uint8_t((last + 1) % 75)}};
+    const eb::XaSoundRequest request{
+        static_cast<uint16_t>(channels == 1),
+        {0, 0, 1},
+        {uint8_t((last + 1) / 75 / 60), uint8_t((last + 1) / 75 % 60), uint8_t((last + 1) % 75)}};
     int64_t samples = 0;
     for (auto _ : state) {
         eb::WaveClip clip;

@@ -95,9 +95,12 @@ uint32_t FramingBytes(const uint8_t (&marker)[4]) {
 
 uint32_t PcmSampleRate(uint16_t format) {
     switch (format & 0x0F) {
-        case 0: return 44100;
-        case 1: return 22050;
-        default: return 11025;
+        case 0:
+            return 44100;
+        case 1:
+            return 22050;
+        default:
+            return 11025;
     }
 }
 
@@ -134,9 +137,12 @@ std::optional<SoundRequest> SoundRequestOf(const DisplayItem& item) {
         case RecordType::PcmSoundStart:
             return PcmSoundRequest{static_cast<uint8_t>(item.Field16(6)), item.Field16(8), item.Field32(10),
                                    item.Field32(14)};
-        case RecordType::XaSoundStart: return XaRequestAt(item, 6);
-        case RecordType::ImageArea: return XaRequestAt(item, 18);
-        default: return std::nullopt;
+        case RecordType::XaSoundStart:
+            return XaRequestAt(item, 6);
+        case RecordType::ImageArea:
+            return XaRequestAt(item, 18);
+        default:
+            return std::nullopt;
     }
 }
 
@@ -156,8 +162,8 @@ std::vector<SoundRequest> SoundRequests(const DisplayList& list) {
     return requests;
 }
 
-void DecodeXaGroup(std::span<const uint8_t, kXaGroupBytes> group, int channels,
-                   std::array<XaPredictor, 2>& predictors, int16_t* samples) {
+void DecodeXaGroup(std::span<const uint8_t, kXaGroupBytes> group, int channels, std::array<XaPredictor, 2>& predictors,
+                   int16_t* samples) {
     for (int unit = 0; unit < kUnitsPerGroup; ++unit) {
         if (channels == 2) {
             // A unit pair fills 28 left/right frames.

@@ -90,8 +90,8 @@ struct XaPredictor {
 // (predictors[1]); the samples come out as left/right pairs, unit pair by
 // unit pair. Units with a filter above 3 or a shift above 12 are silence, and
 // so is what their channel's predictor remembers.
-void DecodeXaGroup(std::span<const uint8_t, kXaGroupBytes> group, int channels,
-                   std::array<XaPredictor, 2>& predictors, int16_t* samples);
+void DecodeXaGroup(std::span<const uint8_t, kXaGroupBytes> group, int channels, std::array<XaPredictor, 2>& predictors,
+                   int16_t* samples);
 
 // The XA clip from the open sound file. SoundReadShort when a sector of the
 // clip cannot be read whole (nothing is played then).

@@ -21,10 +21,11 @@ protected:
         const uint32_t pcm = sound.AddPcm(wave);
         const std::string range = std::to_string(pcm) + " " + std::to_string(pcm + wave.size());
         const std::string pastTheEnd = std::to_string(pcm) + " " + std::to_string(pcm + wave.size() + 1);
-        area = ebmake::LayOutTextArea({{"dog", "犬", "{pcm 1 1 " + range + "}わん{/pcm}{xa}にゃあ{/xa 1 0 0 1 0 0 1}"},
-                                       {"quiet", "静か", "音なし"},
-                                       {"broken", "壊れ", "{pcm 1 1 " + pastTheEnd + "}{/pcm}{pcm 2 1 " + range + "}{/pcm}"}},
-                                      2);
+        area = ebmake::LayOutTextArea(
+            {{"dog", "犬", "{pcm 1 1 " + range + "}わん{/pcm}{xa}にゃあ{/xa 1 0 0 1 0 0 1}"},
+             {"quiet", "静か", "音なし"},
+             {"broken", "壊れ", "{pcm 1 1 " + pastTheEnd + "}{/pcm}{pcm 2 1 " + range + "}{/pcm}"}},
+            2);
         ebmake::WriteSoundBook(dir.path(), area, sound);
     }
 
@@ -58,8 +59,8 @@ TEST_F(EbquerySound, WritesTheClipPlaybackPlays) {
 TEST_F(EbquerySound, ExitStatusTellsWhatWentWrong) {
     EXPECT_EQ(Sound("dog", " --index 3").exitStatus, 1);
     EXPECT_EQ(Sound("quiet", "").exitStatus, 1);
-    EXPECT_EQ(Sound("broken", "").exitStatus, 2);               // the range runs past the file's end
-    EXPECT_EQ(Sound("broken", " --index 2").exitStatus, 2);     // kind 2
+    EXPECT_EQ(Sound("broken", "").exitStatus, 2);            // the range runs past the file's end
+    EXPECT_EQ(Sound("broken", " --index 2").exitStatus, 2);  // kind 2
     EXPECT_EQ(Sound("dog", " --index 0").exitStatus, 2);
     EXPECT_EQ(Sound("dog", " --index x").exitStatus, 2);
     EXPECT_EQ(ebtest::RunCommand(std::string(EB_EBQUERY_PATH) + " sound '" + dir.path().string() +

@@ -29,9 +29,7 @@ std::vector<uint8_t> Sector(const std::vector<Group>& groups) {
 }
 
 // A sector of silence whose unit 0 of group 0 starts with `marker`.
-std::vector<uint8_t> MarkedSector(int8_t marker) {
-    return Sector({ebmake::MakeXaGroup({Unit(0, 12, {marker})})});
-}
+std::vector<uint8_t> MarkedSector(int8_t marker) { return Sector({ebmake::MakeXaGroup({Unit(0, 12, {marker})})}); }
 
 // The time of sector `sector` (sector 0 is MSF 0:00:01).
 eb::SoundTime TimeOf(uint32_t sector) {
@@ -94,7 +92,7 @@ TEST_F(SoundBook, OneSectorClipDecodesKnownSamples) {
         Unit(0, 0, {7, -8}),          // times 4096
         Unit(1, 8, {4}),              // 64, then decaying by 0.9375
         Unit(2, 8, {-4}),             // starting from unit 2's state
-        Unit(3, 10, {3, -2, 5}),
+        Unit(3, 10, {3, -2, 5}),      // the third filter
         Unit(1, 0, {7, 7}),           // above 32767
         Unit(1, 0, {-8, -8, -8}),     // below -32768
         Unit(13, 0, {5, 5, 5}),       // filter 13: silence
@@ -123,7 +121,7 @@ TEST_F(SoundBook, OneSectorClipDecodesKnownSamples) {
     };
     EXPECT_EQ(unit(0, 0, 5), (std::vector<int16_t>{1, -1, 7, -8, 0}));
     EXPECT_EQ(unit(0, 1, 3), (std::vector<int16_t>{28672, -32768, 0}));
-    EXPECT_EQ(unit(0, 2, 5), (std::vector<int16_t>{64, 60, 56, 52, 49}));        // 56.25, 52.73…
+    EXPECT_EQ(unit(0, 2, 5), (std::vector<int16_t>{64, 60, 56, 52, 49}));           // 56.25, 52.73…
     EXPECT_EQ(unit(0, 3, 5), (std::vector<int16_t>{-53, -105, -145, -176, -198}));  // -53.58…
     EXPECT_EQ(unit(0, 4, 5), (std::vector<int16_t>{-7, 12, 45, 59, 51}));
     EXPECT_EQ(unit(0, 5, 5), (std::vector<int16_t>{28671, 32767, 32767, 32767, 32767}));  // 55551.57…, 52079.60…
@@ -138,9 +136,12 @@ TEST_F(SoundBook, OneSectorClipDecodesKnownSamples) {
 
     // The canonical header: one channel, 18,900 Hz, 16 bits.
     const std::vector<uint8_t> header(clip.wave.begin(), clip.wave.begin() + 44);
-    EXPECT_EQ(header, (std::vector<uint8_t>{'R', 'I', 'F', 'F', 0xA4, 0x1F, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
-                                            16, 0, 0, 0, 1, 0, 1, 0, 0xD4, 0x49, 0, 0, 0xA8, 0x93, 0, 0, 2, 0, 16, 0,
+    // clang-format off
+    EXPECT_EQ(header, (std::vector<uint8_t>{'R', 'I', 'F', 'F', 0xA4, 0x1F, 0, 0, 'W', 'A', 'V', 'E',
+                                            'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0,
+                                            0xD4, 0x49, 0, 0, 0xA8, 0x93, 0, 0, 2, 0, 16, 0,
                                             'd', 'a', 't', 'a', 0x80, 0x1F, 0, 0}));
+    // clang-format on
 }
 
 // Each sector of 33 holds a marker: 1 + sector / 8 on every eighth, -1 on
@@ -200,10 +201,11 @@ TEST_F(SoundBook, TwoChannelClipsKeepAPredictorPerChannel) {
         return groups(units, 9, [](const auto& v, size_t g, size_t u) { return v[g * 8 + u]; });
     };
     ebmake::SoundFile sound;
-    sound.PutXaSector(0, Sector(groups(left, 18, [&](const auto&, size_t g, size_t u) {
-                          return (u % 2 ? right : left)[g * 4 + u / 2];
-                      })),
-                      true);
+    sound.PutXaSector(
+        0,
+        Sector(
+            groups(left, 18, [&](const auto&, size_t g, size_t u) { return (u % 2 ? right : left)[g * 4 + u / 2]; })),
+        true);
     sound.PutXaSector(1, Sector(alone(left)));
     sound.PutXaSector(2, Sector(alone(right)));
     Write(sound);
@@ -226,7 +228,8 @@ TEST_F(SoundBook, XaSectorsOutsideTheFileFailTheClip) {
     Write(sound);
     EXPECT_TRUE(Decode(Xa(1, 0, 16)).playable());
     EXPECT_FALSE(Decode(Xa(1, 0, 32), eb::Status::SoundReadShort).playable());
-    EXPECT_FALSE(Decode(eb::XaSoundRequest{1, {0, 0, 0}, {0, 0, 0}}, eb::Status::SoundReadShort).playable());  // sector -1
+    EXPECT_FALSE(
+        Decode(eb::XaSoundRequest{1, {0, 0, 0}, {0, 0, 0}}, eb::Status::SoundReadShort).playable());  // sector -1
     EXPECT_FALSE(Decode(eb::XaSoundRequest{1, {255, 255, 74}, {255, 255, 74}}, eb::Status::SoundReadShort).playable());
 }
 
@@ -267,9 +270,9 @@ TEST_F(SoundBook, PcmRangesSkipTheirFramingAndTakeRateAndWidthFromTheFormat) {
         }
     }
     for (const uint8_t kind : {0x00, 0x02, 0x10, 0x0F}) {
-        EXPECT_FALSE(Decode(eb::PcmSoundRequest{kind, 0, ranges[3].start, ranges[3].length},
-                            eb::Status::PcmKindUnsupported)
-                         .playable());
+        EXPECT_FALSE(
+            Decode(eb::PcmSoundRequest{kind, 0, ranges[3].start, ranges[3].length}, eb::Status::PcmKindUnsupported)
+                .playable());
     }
 }
 
@@ -283,9 +286,9 @@ TEST_F(SoundBook, PcmRangesPastTheFileEndPlayNothing) {
     const auto pcm = [](uint32_t from, uint32_t length) { return eb::PcmSoundRequest{1, 0x12, from, length}; };
     EXPECT_EQ(Decode(pcm(start, end - start)).samples().size(), 100u);
     EXPECT_EQ(Decode(pcm(start, 44)).samples().size(), 0u);  // just the framing: an empty clip
-    for (const eb::PcmSoundRequest& request : {pcm(start, end - start + 1), pcm(start, 43), pcm(end, 1),
-                                               pcm(end + 4096, 10), pcm(start, 0xFFFFFFFF), pcm(0x7FFFFFFF, 2),
-                                               pcm(0xFFFFFFF0, 8)}) {
+    for (const eb::PcmSoundRequest& request :
+         {pcm(start, end - start + 1), pcm(start, 43), pcm(end, 1), pcm(end + 4096, 10), pcm(start, 0xFFFFFFFF),
+          pcm(0x7FFFFFFF, 2), pcm(0xFFFFFFF0, 8)}) {
         SCOPED_TRACE(std::to_string(request.start) + "+" + std::to_string(request.length));
         EXPECT_FALSE(Decode(request).playable());
     }
@@ -331,8 +334,9 @@ TEST_F(SoundBook, MissingSubbookOrSoundFile) {
 // The requests of a decoded entry, in order, as the text codes give them;
 // an image area counts only when its link kind makes it a sound.
 TEST_F(SoundBook, EntriesNameTheirSoundsInOrder) {
-    Write(ebmake::SoundFile(), -1,
-          {{"oto", "音", "犬{pcm 49 18 1000 1300}わん{/pcm}猫{xa}にゃあ{/xa 1 0 2 10 0 3 5}鳥{xa}{/xa 0 1 0 0 1 0 74}"}});
+    Write(
+        ebmake::SoundFile(), -1,
+        {{"oto", "音", "犬{pcm 49 18 1000 1300}わん{/pcm}猫{xa}にゃあ{/xa 1 0 2 10 0 3 5}鳥{xa}{/xa 0 1 0 0 1 0 74}"}});
     eb::Book book(context);
     ASSERT_EQ(book.SelectSubbook(0), eb::Status::Ok);
     book.SetOutputOptions(eb::kOutputAll);
@@ -348,9 +352,9 @@ TEST_F(SoundBook, EntriesNameTheirSoundsInOrder) {
     EXPECT_EQ(pcm.length, 300u);
     const auto& cat = std::get<eb::XaSoundRequest>(requests[1]);
     EXPECT_EQ(cat.soundMode, 1);
-    EXPECT_EQ(std::tuple(cat.start.minute, cat.start.second, cat.start.frame, cat.end.minute, cat.end.second,
-                         cat.end.frame),
-              std::tuple(0, 2, 10, 0, 3, 5));
+    EXPECT_EQ(
+        std::tuple(cat.start.minute, cat.start.second, cat.start.frame, cat.end.minute, cat.end.second, cat.end.frame),
+        std::tuple(0, 2, 10, 0, 3, 5));
     const auto& bird = std::get<eb::XaSoundRequest>(requests[2]);
     EXPECT_EQ(bird.soundMode, 0);
     EXPECT_EQ(std::tuple(bird.start.minute, bird.end.frame), std::tuple(1, 74));

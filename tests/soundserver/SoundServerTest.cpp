@@ -24,9 +24,10 @@ public:
         const QString path = home_.path();
         QFile script(path + "/server.pa");
         script.open(QIODevice::WriteOnly);
-        script.write(("load-module module-null-sink sink_name=silence\n"
-                      "load-module module-native-protocol-unix auth-anonymous=1 socket=" +
-                      socket().toUtf8() + "\n"));
+        script.write(
+            ("load-module module-null-sink sink_name=silence\n"
+             "load-module module-native-protocol-unix auth-anonymous=1 socket=" +
+             socket().toUtf8() + "\n"));
         script.close();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"HOME", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_STATE_HOME"}) {
@@ -113,7 +114,8 @@ TEST_F(SoundServerTest, PcmClipIsPlayedWhole) {
 // A two-channel XA clip goes out as two channels at 18,900 Hz: 2016 frames
 // a sector; an 8-bit PCM clip as unsigned bytes.
 TEST_F(SoundServerTest, EveryClipFormatPlays) {
-    eb::WaveClip xa{2, eb::kXaSampleRate, 16, ebmake::MakeWaveFile(2, eb::kXaSampleRate, 16, std::vector<uint8_t>(4032 * 2 * 5))};
+    eb::WaveClip xa{2, eb::kXaSampleRate, 16,
+                    ebmake::MakeWaveFile(2, eb::kXaSampleRate, 16, std::vector<uint8_t>(4032 * 2 * 5))};
     ASSERT_EQ(player.Play(xa), eb::Status::Ok);
     ASSERT_TRUE(WaitForEnds(1));
     EXPECT_EQ(ends[0].processedMicroseconds, 2016 * 5 * 1000000LL / 18900);

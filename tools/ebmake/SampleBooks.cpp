@@ -59,7 +59,8 @@ std::vector<int16_t> Tone(double frequency, uint32_t rate, size_t count) {
     std::vector<int16_t> samples(count);
     for (size_t i = 0; i < count; ++i) {
         const double t = double(i) / rate;
-        samples[i] = static_cast<int16_t>(12000 * std::sin(2 * std::numbers::pi * frequency * t) * (1 - double(i) / count));
+        const double fading = 1 - double(i) / double(count);
+        samples[i] = static_cast<int16_t>(12000 * std::sin(2 * std::numbers::pi * frequency * t) * fading);
     }
     return samples;
 }
@@ -68,15 +69,7 @@ std::vector<int16_t> Tone(double frequency, uint32_t rate, size_t count) {
 // file), one with a one-channel XA clip in sectors 0 and 16.
 void WriteSoundSample(const std::filesystem::path& directory) {
     SoundFile sound;
-    const auto groups = EncodeXaGroups(Tone(660, eb::kXaSampleRate, 2 * 4032));
-    for (const uint32_t sector : {0u, 16u}) {
-        std::vector<uint8_t> bytes;
-        for (size_t g = 0; g < eb::kXaGroupsPerSector; ++g) {
-            const auto& group = groups[sector / 16 * eb::kXaGroupsPerSector + g];
-            bytes.insert(bytes.end(), group.begin(), group.end());
-        }
-        sound.PutXaSector(sector, bytes);
-    }
+    sound.PutXaClip(0, EncodeXaGroups(Tone(660, eb::kXaSampleRate, 2 * 4032)));
     std::vector<uint8_t> pcm;
     for (const int16_t sample : Tone(880, 22050, 6615)) {
         pcm.push_back(static_cast<uint8_t>(sample));

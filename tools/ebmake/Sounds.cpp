@@ -65,8 +65,7 @@ std::vector<std::array<uint8_t, eb::kXaGroupBytes>> EncodeXaGroups(std::span<con
 
 std::vector<uint8_t> MakeWaveFile(uint16_t channels, uint32_t sampleRate, uint16_t bitsPerSample,
                                   const std::vector<uint8_t>& samples) {
-    const auto header =
-        eb::WaveHeader(channels, sampleRate, bitsPerSample, static_cast<uint32_t>(samples.size()));
+    const auto header = eb::WaveHeader(channels, sampleRate, bitsPerSample, static_cast<uint32_t>(samples.size()));
     std::vector<uint8_t> wave(header.begin(), header.end());
     wave.insert(wave.end(), samples.begin(), samples.end());
     return wave;
@@ -91,13 +90,26 @@ void SoundFile::PutXaSector(uint32_t sector, std::span<const uint8_t> groups, bo
     header[14] = Bcd(address % 75);
     header[15] = 2;  // mode 2
     for (const size_t copy : {16, 20}) {
-        header[copy + 2] = 0x64;                              // form 2, real-time audio
-        header[copy + 3] = twoChannels ? 0x05 : 0x04;         // 4-bit, 18,900 Hz, stereo or mono
+        header[copy + 2] = 0x64;                       // form 2, real-time audio
+        header[copy + 3] = twoChannels ? 0x05 : 0x04;  // 4-bit, 18,900 Hz, stereo or mono
     }
     std::copy(groups.begin(), groups.end(), header + kSectorHeaderBytes);
     const auto size = static_cast<uint32_t>(bytes_.size());
     PutLittle32(bytes_.data() + 4, size - 8);
     PutLittle32(bytes_.data() + 40, size - static_cast<uint32_t>(kCdxaHeaderBytes));
+}
+
+void SoundFile::PutXaClip(uint32_t firstSector, const std::vector<std::array<uint8_t, eb::kXaGroupBytes>>& groups,
+                          bool twoChannels) {
+    uint32_t sector = firstSector;
+    for (size_t first = 0; first < groups.size(); first += eb::kXaGroupsPerSector) {
+        std::vector<uint8_t> bytes(kSectorGroupBytes, 0);
+        for (size_t g = first; g < std::min(groups.size(), first + eb::kXaGroupsPerSector); ++g) {
+            std::copy(groups[g].begin(), groups[g].end(), bytes.begin() + (g - first) * eb::kXaGroupBytes);
+        }
+        PutXaSector(sector, bytes, twoChannels);
+        sector += twoChannels ? 8 : 16;
+    }
 }
 
 uint32_t SoundFile::AddPcm(const std::vector<uint8_t>& bytes) {

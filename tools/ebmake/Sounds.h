@@ -47,6 +47,11 @@ public:
     // Stores `groups` (18 sound groups, 2304 bytes) as the sound data of
     // sector `sector`; the file grows to hold it.
     void PutXaSector(uint32_t sector, std::span<const uint8_t> groups, bool twoChannels = false);
+    // Stores the groups of a clip that starts at `firstSector`, 18 to a
+    // sector, on every 16th sector (every 8th for two channels) as a disc
+    // interleaves them; the last sector is filled up with silence.
+    void PutXaClip(uint32_t firstSector, const std::vector<std::array<uint8_t, eb::kXaGroupBytes>>& groups,
+                   bool twoChannels = false);
     // Stores `bytes` at the end of the file; returns their position.
     uint32_t AddPcm(const std::vector<uint8_t>& bytes);
     const std::vector<uint8_t>& bytes() const { return bytes_; }
