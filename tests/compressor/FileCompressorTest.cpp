@@ -189,7 +189,9 @@ TEST(FileCompressor, CompressesNamesThatOnlyLookAlike) {
         SCOPED_TRACE(name);
         TempDir dir;
         WriteBytes(dir / name, {1, 2, 3});
-        EXPECT_EQ(CompressFile(dir / name, 0).result, 0);
+        ASSERT_EQ(CompressFile(dir / name, 0).result, 0);
+        EXPECT_EQ(NamesIn(dir.path()), std::set<std::string>{std::string(name) + ".ebz"});
+        EXPECT_EQ(ReadThroughBookFile(dir / name), (std::vector<uint8_t>{1, 2, 3}));
     }
 }
 

@@ -21,9 +21,12 @@
 
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <thread>
 #include <tuple>
 
 #include "AboutBox.h"
@@ -498,18 +501,27 @@ TEST_F(CompressorWindow, NewsOfAFinishedJobChangesNothing) {
 }
 
 TEST_F(CompressorWindow, AWindowGoingAwayDuringARunReleasesAWorkerWaitingForANotice) {
-    auto failing = [](compressor::CompressionJob&, const compressor::CompressorEnvironment& environment,
-                      compressor::CompressionListener& listener) {
+    std::atomic<bool> asking = false, released = false;
+    auto failing = [&](compressor::CompressionJob&, const compressor::CompressorEnvironment& environment,
+                       compressor::CompressionListener& listener) {
+        asking = true;
         environment.notifier.Notify("Error", "not shown", NoticeIcon::Error);
+        released = true;
         listener.Finished();
     };
+    Make("a");
     auto window = MakeWindow(failing);
     window->AddNames(Listed({"a"}));
     Button(*window, "startButton")->click();
+    // The window's thread serves no event here, so the worker's notice
+    // cannot be shown: once the worker asks, it waits.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!asking && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    ASSERT_TRUE(asking) << "the worker never ran";
 
     window.reset();
+    EXPECT_TRUE(released) << "the window went away before its worker came back from the notice";
     QCoreApplication::processEvents();
-
     EXPECT_TRUE(Notices().empty());
 }
 
