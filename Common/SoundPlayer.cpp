@@ -57,7 +57,7 @@ Status SoundPlayer::Play(const WaveClip& clip) {
         auto* buffer = new QBuffer(sink);
         buffer->setData(reinterpret_cast<const char*>(samples.data()), static_cast<qsizetype>(samples.size()));
         buffer->open(QIODevice::ReadOnly);
-        QObject::connect(sink, &QAudioSink::stateChanged, sink, [this, sink] { StateChanged(sink); });
+        QObject::connect(sink, &QAudioSink::stateChanged, &receiver_, [this, sink] { StateChanged(sink); });
         sink_ = sink;
         sink->start(buffer);
         // A clip with no samples may be over before start returns.
@@ -92,7 +92,7 @@ void SoundPlayer::WaitForPlayOut(QAudioSink* sink) {
     const qint64 length = sink->format().durationForBytes(sink->findChild<QBuffer*>()->size());
     const QDeadlineTimer deadline(sink->format().durationForBytes(sink->bufferSize()) / 1000 + kStallMilliseconds);
     auto* poll = new QTimer(sink);
-    QObject::connect(poll, &QTimer::timeout, sink, [this, sink, length, deadline] {
+    QObject::connect(poll, &QTimer::timeout, &receiver_, [this, sink, length, deadline] {
         if (sink == sink_ && (sink->processedUSecs() >= length || deadline.hasExpired())) Finish(true);
     });
     poll->start(std::chrono::milliseconds(10));

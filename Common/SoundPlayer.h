@@ -1,6 +1,7 @@
 #pragma once
-#include <QtGlobal>
 #include <functional>
+
+#include <QObject>
 
 #include "Notifier.h"
 #include "Sound.h"
@@ -50,6 +51,9 @@ private:
 
     Notifier& notifier_;
     QAudioSink* sink_ = nullptr;  // the clip playing; it owns the buffer it reads
+    // Receives the sinks' notices: a sink that outlives the player (one
+    // closed and not yet deleted) can no longer reach it.
+    QObject receiver_;
 };
 
 }  // namespace eb
