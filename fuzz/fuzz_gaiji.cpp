@@ -28,13 +28,11 @@ constexpr const char* kNarrowName = "HALF";
 constexpr const char* kWideName = "FULL";
 
 // Reads every byte of a glyph found for `code`; the sum keeps the reads.
+// Copying the rows out of the block reads them there, under ASan's eye.
 unsigned TouchGlyph(const std::vector<uint8_t>& block, uint16_t code, bool wide, bool latin) {
     const auto glyph = eb::FindGlyph(block, code, wide, latin);
     if (!glyph) return 0;
     if (glyph->rows.size() != size_t(glyph->height) * size_t(glyph->bytesPerRow)) abort();
-    if (glyph->rows.data() < block.data() || glyph->rows.data() + glyph->rows.size() > block.data() + block.size()) {
-        abort();
-    }
     unsigned sum = unsigned(glyph->advance);
     for (uint8_t byte : glyph->rows) sum += byte;
     return sum;

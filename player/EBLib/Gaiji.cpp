@@ -220,7 +220,7 @@ std::optional<GaijiGlyph> FindGlyph(std::span<const uint8_t> block, uint16_t cod
                 GaijiGlyph glyph{record[1], record[2], record[0], {}};
                 const size_t rowBytes = size_t(glyph.height) * size_t(glyph.bytesPerRow);
                 if (kGlyphHeaderSize + rowBytes > recordSize) return std::nullopt;
-                glyph.rows = {record + kGlyphHeaderSize, rowBytes};
+                glyph.rows.assign(record + kGlyphHeaderSize, record + kGlyphHeaderSize + rowBytes);
                 return glyph;
             }
         }

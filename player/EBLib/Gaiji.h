@@ -33,11 +33,13 @@ struct GaijiFont {
 
 // One glyph of a block, ready to draw: `height` rows of `bytesPerRow` bytes,
 // shifted to the left edge of the ink and inverted (a set bit is background).
+// The glyph holds its own rows: a size change or a new scan rebuilds the
+// blocks while a glyph found before may still be on its way to the screen.
 struct GaijiGlyph {
     int advance = 0;
     int height = 0;
     int bytesPerRow = 0;
-    std::span<const uint8_t> rows;
+    std::vector<uint8_t> rows;
 };
 
 // The block of trimmed, scaled glyphs of one subbook: a section per usable
@@ -45,8 +47,8 @@ struct GaijiGlyph {
 // section header that ends the block.
 std::vector<uint8_t> BuildGaijiBlock(std::span<const GaijiFont> fonts, int gaijiSize, bool latin);
 
-// The glyph of `code` in the sections of `block` whose width class matches,
-// or nullopt. Damaged blocks (from a cache file) are walked safely.
+// A copy of the glyph of `code` in the sections of `block` whose width class
+// matches, or nullopt. Damaged blocks (from a cache file) are walked safely.
 std::optional<GaijiGlyph> FindGlyph(std::span<const uint8_t> block, uint16_t code, bool wide, bool latin);
 
 // Blocks by subbook number, shared by every Book of a context.

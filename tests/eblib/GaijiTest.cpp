@@ -2,6 +2,7 @@
 // subbook and saved to the cache file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -143,8 +144,10 @@ TEST(GaijiBlock, DamagedBlocksAreWalkedSafely) {
     for (size_t cut = 0; cut < block.size(); ++cut) {
         std::vector<uint8_t> damaged(block.begin(), block.begin() + long(cut));
         for (uint16_t code : {0xA121, 0xA122, 0x7F7E}) {
+            // A glyph is copied from bytes inside the block only.
             if (auto glyph = eb::FindGlyph(damaged, code, true, false)) {
-                EXPECT_LE(glyph->rows.data() + glyph->rows.size(), damaged.data() + damaged.size());
+                const std::vector<uint8_t>& rows = glyph->rows;
+                EXPECT_NE(std::search(damaged.begin(), damaged.end(), rows.begin(), rows.end()), damaged.end()) << cut;
             }
         }
     }
@@ -365,6 +368,29 @@ TEST_F(GaijiBooks, SizeChangeRebuildsLoadedBlocksAndGroupsLoadEveryMember) {
     EXPECT_FALSE(cache().FindGaijiBlock(1));
     EXPECT_EQ(book.selectedSubbook(), 3);
     EXPECT_TRUE(cache().changed());  // the next save writes the file again
+}
+
+// A glyph found before the blocks are rebuilt stays whole afterwards: the
+// renderer may hold one while the display size or the book scan changes.
+TEST_F(GaijiBooks, GlyphOutlivesTheRebuildOfItsBlock) {
+    ebmake::BookSpec plan;
+    plan.subbooks = {Subbook("字形", "FONTS")};
+    plan.subbooks[0].wideGaijiFileName = "GAI16F";
+    plan.subbooks[0].wideFont = wide_;
+    ebmake::WriteBook(dir.path(), plan);
+    Scan();
+    eb::Book book(context);
+    ASSERT_EQ(book.SelectSubbook(0), eb::Status::Ok);
+    const std::optional<eb::GaijiGlyph> held = Find(0, 0xB021, true);
+    ASSERT_TRUE(held);
+    const std::vector<std::string> art = Art(*held, 16);
+    ASSERT_EQ(art[0], "###.............");
+
+    eb::SetGaijiSize(context, 24);
+    ASSERT_EQ(Find(0, 0xB021, true)->height, 24);  // the block was built anew
+    EXPECT_EQ(Art(*held, 16), art);
+    cache().ClearGaijiCache();
+    EXPECT_EQ(Art(*held, 16), art);
 }
 
 }  // namespace
