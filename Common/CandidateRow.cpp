@@ -38,8 +38,9 @@ void DrawHeading(QPainter& painter, const QRect& box, const DisplayList& heading
         if (item.IsText()) {
             pen = DrawRun(painter, box, pen, QString::fromStdU16String(item.Text()));
         } else if (item.Type() == RecordType::GaijiChar) {
-            const bool wide = item.FieldByte(8) != 1;
-            const std::optional<GaijiGlyph> glyph = findGlyph ? findGlyph(item.Field16(6), wide) : std::nullopt;
+            const bool wide = item.Get(record::GaijiChar::kWidthClass) != 1;
+            const uint16_t code = item.Get(record::GaijiChar::kCode);
+            const std::optional<GaijiGlyph> glyph = findGlyph ? findGlyph(code, wide) : std::nullopt;
             const QImage bitmap = glyph ? GlyphImage(*glyph, painter.pen().color().rgb(), qRgba(0, 0, 0, 0)) : QImage();
             if (!bitmap.isNull())
                 painter.drawImage(QPoint(pen, box.top()), bitmap, QRect(0, 0, std::min(bitmap.width(), kWidestGaiji),

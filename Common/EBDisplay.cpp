@@ -61,15 +61,10 @@ public:
 
     void Run() {
         size_t at = 0;
-        while (!stopped_ && at < units_.size() && units_[at] != 0) {
-            if (units_[at] != kRecordEscape) {
-                at = PlaceText(at);
-                continue;
-            }
-            if (at + 1 >= units_.size()) break;
-            const size_t next = at + RecordBytes(static_cast<RecordType>(units_[at + 1])) / 2;
-            if (next > units_.size()) break;
-            at = PlaceRecord(DisplayItem(*entry_, at, next));
+        while (!stopped_) {
+            const DisplayItem item = DisplayItem::At(units_, at);
+            if (item.empty()) break;
+            at = item.IsText() ? PlaceText(item) : PlaceRecord(item);
         }
         if (!stopped_ && at != line_.beginUnit) EndLine(at);
         CloseRegion();
@@ -178,11 +173,11 @@ private:
         return line_.pieces.back();
     }
 
-    size_t PlaceText(size_t at) {
-        size_t runEnd = at;
-        while (runEnd < units_.size() && units_[runEnd] != 0 && units_[runEnd] != kRecordEscape) ++runEnd;
+    size_t PlaceText(const DisplayItem& run) {
+        const size_t runEnd = run.end();
+        size_t at = run.begin();
         while (at < runEnd && !stopped_) {
-            const QStringView rest(reinterpret_cast<const char16_t*>(units_.data() + at), qsizetype(runEnd - at));
+            const QStringView rest(units_.data() + at, qsizetype(runEnd - at));
             const int italic = (attributes_ & AttrItalic) ? allowance_ : 0;
             const QFontMetrics& metrics = Metrics();
             const int count = FitCount(metrics, rest, std::max(0, right_ - penX_ - italic));
@@ -235,7 +230,8 @@ private:
     }
 
     void PlaceGaiji(const DisplayItem& item) {
-        const std::optional<GaijiGlyph> glyph = d_.findGlyph(item.Field16(6), item.FieldByte(8) == 2);
+        const std::optional<GaijiGlyph> glyph =
+            d_.findGlyph(item.Get(record::GaijiChar::kCode), item.Get(record::GaijiChar::kWidthClass) == 2);
         if (!glyph) {
             Fit(Metrics().maxWidth(), item.begin());
             Place(Piece::Kind::Gaiji, Metrics().maxWidth(), base_);
@@ -247,24 +243,28 @@ private:
     void PlacePicture(const DisplayItem& item) {
         DecodedImage decoded;
         Piece::Kind kind = Piece::Kind::Image;
-        const uint32_t offset = item.Field32(6);
         switch (item.Type()) {
             case RecordType::MonoImage:
                 kind = Piece::Kind::MonoImage;
-                decoded = d_.DecodeMono(offset, item.Field32(10), item.Field32(14));
+                decoded = d_.DecodeMono(item.Get(record::MonoImage::kPosition), item.Get(record::MonoImage::kWidth),
+                                        item.Get(record::MonoImage::kHeight));
                 break;
-            case RecordType::BmpImage: decoded = d_.DecodeGraphic(offset, false); break;
-            case RecordType::JpegImage: decoded = d_.DecodeGraphic(offset, true); break;
-            default:
-                decoded = {MakeColorSwatch(item.FieldByte(6), item.FieldByte(8), item.FieldByte(10)), kSwatchSide,
-                           kSwatchSide};
+            case RecordType::BmpImage: decoded = d_.DecodeGraphic(item.Get(record::BmpImage::kPosition), false); break;
+            case RecordType::JpegImage: decoded = d_.DecodeGraphic(item.Get(record::JpegImage::kPosition), true); break;
+            default: {
+                // Each component is the low byte of its unit.
+                const auto component = [&](auto field) { return static_cast<uint8_t>(item.Get(field)); };
+                decoded = {MakeColorSwatch(component(record::ColorSwatch::kRed), component(record::ColorSwatch::kGreen),
+                                           component(record::ColorSwatch::kBlue)),
+                           kSwatchSide, kSwatchSide};
+            }
         }
         PlaceImage(kind, decoded.width, decoded.height, Shared(std::move(decoded.image)), item.begin());
     }
 
     void SetAttributes(const DisplayItem& item) {
-        const uint32_t mask = item.Field32(6);
-        const uint32_t values = item.Field32(10);
+        const uint32_t mask = item.Get(record::SetAttributes::kMask);
+        const uint32_t values = item.Get(record::SetAttributes::kValues);
         const uint32_t old = attributes_;
         if ((mask & AttrItalic) && (old & AttrItalic) && !(values & AttrItalic) && !LineEmpty()) {
             Fit(allowance_, item.begin());
@@ -279,23 +279,24 @@ private:
     }
 
     void SetColor(const DisplayItem& item) {
-        colour_ = item.Field32(6) & 0xFFFFFF;
+        colour_ = item.Get(record::SetColor::kColour) & 0xFFFFFF;
         ((attributes_ & AttrReverse) ? backColour_ : textColour_) = FromColour(colour_);
     }
 
     void CloseArea() {
         if (!area_) return;
-        const DisplayItem area(*entry_, *area_, *area_);
+        const DisplayItem area = DisplayItem::At(units_, *area_);
+        const auto scaled = [&](auto field) { return area.Get(field) * lastScale_ / 100; };
         HotRegion region;
-        region.left = lastImageX_ + area.Field16(6) * lastScale_ / 100;
-        region.top = lastImageY_ + area.Field16(8) * lastScale_ / 100;
-        region.right = region.left + area.Field16(12) * lastScale_ / 100;
-        region.bottom = region.top + area.Field16(10) * lastScale_ / 100;
+        region.left = lastImageX_ + scaled(record::ImageArea::kX);
+        region.top = lastImageY_ + scaled(record::ImageArea::kY);
+        region.right = region.left + scaled(record::ImageArea::kWidth);
+        region.bottom = region.top + scaled(record::ImageArea::kHeight);
         region.kind = static_cast<uint16_t>(attributes_ & AttrLinkKind);
         region.entry = entry_;
         region.item = *area_;
         d_.regions_.push_back(region);
-        if (area.FieldByte(26) != 0 && !line_.pieces.empty()) {
+        if (area.Get(record::ImageArea::kIconFlag) != 0 && !line_.pieces.empty()) {
             Piece icon;
             icon.kind = Piece::Kind::AreaIcon;
             icon.x = region.left;
@@ -350,7 +351,7 @@ private:
             case RecordType::ColorSwatch: PlacePicture(item); break;
             case RecordType::SetColor: SetColor(item); break;
             case RecordType::RepeatStart:
-                repeats_.push_back({next, static_cast<int16_t>(item.Field16(6)), 0, penX_});
+                repeats_.push_back({next, item.Get(record::RepeatStart::kCount), 0, penX_});
                 break;
             case RecordType::RepeatEnd: return RepeatEnd(next);
             default: break;
@@ -390,8 +391,8 @@ private:
 };
 
 EBDisplay::EBDisplay(BookContext& context) : context_(context), book_(context) {
-    showPosition = [this](uint32_t) { context_.notifier.Notify("ｴﾗｰ", kNavigationMissingText, NoticeIcon::Information); };
-    playSound = [this](const DisplayItem&) { context_.notifier.Notify("ｴﾗｰ", kSoundMissingText, NoticeIcon::Information); };
+    showPosition = [this](uint32_t) { context_.notifier.Notify("ｴﾗｰ", kNavigationMissingText, NoticeIcon::Error); };
+    playSound = [this](const DisplayItem&) { context_.notifier.Notify("ｴﾗｰ", kSoundMissingText, NoticeIcon::Error); };
     findGlyph = [this](uint16_t code, bool wide) { return DefaultGlyph(code, wide); };
 }
 

@@ -93,7 +93,7 @@ struct HotRegion {
     size_t item = 0;  // unit index of the link-start or ImageArea item
 
     QRect Rect() const { return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)); }
-    DisplayItem Item() const { return DisplayItem(*entry, item, item); }
+    DisplayItem Item() const { return DisplayItem::At(*entry, item); }
 };
 
 enum class MouseAction { ButtonDown, ButtonUp, Move, CaptureLost };
@@ -110,8 +110,8 @@ public:
     DisplaySettings& settings() { return settings_; }
     void SetWindow(DisplayWindow* window) { window_ = window; }
 
-    // What a click on a reference or a sound does. Until navigation and sound
-    // playback are built, the defaults tell the user so.
+    // What a click on a reference or a sound does; the owner of the display
+    // sets both. A display left without them tells the user it cannot.
     std::function<void(uint32_t target)> showPosition;
     std::function<void(const DisplayItem& soundItem)> playSound;
     // The glyph of an external character; the default asks the gaiji cache
@@ -149,12 +149,12 @@ public:
     QString CopyText() const;      // the copy pass
     Status CopySelection() const;  // the copy pass, onto the clipboard
 
-    QFont MakeFont(uint32_t attributes) const;
-    int ItalicAllowance() const;
-
 private:
     class Layout;
     friend class Layout;
+
+    QFont MakeFont(uint32_t attributes) const;
+    int ItalicAllowance() const;
 
     int RightLimit() const;
     int RingRow(int clientRow) const;
@@ -168,6 +168,7 @@ private:
     int RegionAt(QPoint content) const;
     std::vector<int> Chain(int region) const;
     std::vector<QRect> SetHover(int region);
+    static std::optional<uint32_t> TargetOf(const DisplayItem& item);
     void Click(const HotRegion& region);
     std::optional<GaijiGlyph> DefaultGlyph(uint16_t code, bool wide);
     DecodedImage DecodeMono(uint32_t offset, uint32_t width, uint32_t height);

@@ -59,9 +59,12 @@ const QFont& EBDisplay::CachedFont(uint32_t attributes) const {
     return found->second;
 }
 
+// A surface that is too small in one direction is replaced by one that keeps
+// its size in the other: it never shrinks.
 bool EBDisplay::EnsureSurface(QSize size) {
     if (!surface_.isNull() && surface_.width() >= size.width() && surface_.height() >= size.height()) return true;
-    QImage grown(std::max(1, size.width()), std::max(1, size.height()), QImage::Format_RGB32);
+    const QSize wanted = size.expandedTo(surface_.size()).expandedTo(QSize(1, 1));
+    QImage grown(wanted, QImage::Format_RGB32);
     if (grown.isNull()) {
         context_.notifier.Notify("ｴﾗｰ", kSurfaceText, NoticeIcon::Error);
         return false;
@@ -346,11 +349,24 @@ std::vector<QRect> EBDisplay::SetHover(int region) {
     return changed;
 }
 
+// The position a reference leads to, read from the record that opened its
+// region. A region's kind comes from the attributes, so damaged text can give
+// a reference kind to a record without a target.
+std::optional<uint32_t> EBDisplay::TargetOf(const DisplayItem& item) {
+    switch (item.Type()) {
+        case RecordType::ReferenceStart: return item.Get(record::ReferenceStart::kTarget);
+        case RecordType::ImageArea: return item.Get(record::ImageArea::kTarget);
+        default: return std::nullopt;
+    }
+}
+
 void EBDisplay::Click(const HotRegion& region) {
     const DisplayItem item = region.Item();
     switch (region.kind >> 4) {
-        case kLinkReference: showPosition(item.Field32(6)); break;
-        case kLinkImageArea: showPosition(item.Field32(14)); break;
+        case kLinkReference:
+        case kLinkImageArea:
+            if (const std::optional<uint32_t> target = TargetOf(item)) showPosition(*target);
+            break;
         case kLinkPcmSound:
         case kLinkXaSound:
         case kLinkImageAreaSound: playSound(item); break;

@@ -456,8 +456,8 @@ void TextDecoder::Gaiji(uint16_t code) {
     if (Enabled(kOutputGaiji)) {
         const size_t record = Record(RecordType::GaijiChar, kOutputGaiji);
         if (record == kNone) return;
-        PutField16(*list_, record, 6, code);
-        PutFieldByte(*list_, record, 8, halfWidth_ ? 1 : 2);
+        PutField(*list_, record, record::GaijiChar::kCode, code);
+        PutField(*list_, record, record::GaijiChar::kWidthClass, halfWidth_ ? 1 : 2);
         return;
     }
     char text[8];
@@ -665,11 +665,11 @@ void TextDecoder::ReferenceStart() {
 void TextDecoder::ReferenceEnd(uint8_t code) {
     const uint32_t target = cursor_.BcdPosition();
     if (code == 0x62 && (attributes_ & kGraphicBlock)) {
-        if (imageAreaRecord_ != kNone) PutField32(*list_, imageAreaRecord_, 14, target);
+        if (imageAreaRecord_ != kNone) PutField(*list_, imageAreaRecord_, record::ImageArea::kTarget, target);
         ImageAreaEnd();
         return;
     }
-    if (referenceRecord_ != kNone) PutField32(*list_, referenceRecord_, 6, target);
+    if (referenceRecord_ != kNone) PutField(*list_, referenceRecord_, record::ReferenceStart::kTarget, target);
     referenceRecord_ = kNone;
     EndLink(RecordType::LinkEnd, kOutputReferences);
     // These two continue the text at the position they name, and come back
@@ -682,9 +682,9 @@ void TextDecoder::ImageAreaStart(uint32_t linkKind, uint8_t iconFlag) {
     const uint16_t y = cursor_.Bcd2();
     imageAreaRecord_ = StartLink(RecordType::ImageArea, kOutputGraphicMenu, linkKind);
     if (imageAreaRecord_ == kNone) return;
-    PutField16(*list_, imageAreaRecord_, 6, x);
-    PutField16(*list_, imageAreaRecord_, 8, y);
-    PutFieldByte(*list_, imageAreaRecord_, 26, iconFlag);
+    PutField(*list_, imageAreaRecord_, record::ImageArea::kX, x);
+    PutField(*list_, imageAreaRecord_, record::ImageArea::kY, y);
+    PutField(*list_, imageAreaRecord_, record::ImageArea::kIconFlag, iconFlag);
 }
 
 void TextDecoder::GraphicMenuItem() {
@@ -698,11 +698,11 @@ void TextDecoder::GraphicMenuItem() {
     const uint32_t target = cursor_.BcdPosition();
     imageAreaRecord_ = StartLink(RecordType::ImageArea, kOutputGraphicMenu, kLinkImageArea);
     if (imageAreaRecord_ == kNone) return;
-    PutField16(*list_, imageAreaRecord_, 6, x);
-    PutField16(*list_, imageAreaRecord_, 8, y);
-    PutField16(*list_, imageAreaRecord_, 10, height);
-    PutField16(*list_, imageAreaRecord_, 12, width);
-    PutField32(*list_, imageAreaRecord_, 14, target);
+    PutField(*list_, imageAreaRecord_, record::ImageArea::kX, x);
+    PutField(*list_, imageAreaRecord_, record::ImageArea::kY, y);
+    PutField(*list_, imageAreaRecord_, record::ImageArea::kHeight, height);
+    PutField(*list_, imageAreaRecord_, record::ImageArea::kWidth, width);
+    PutField(*list_, imageAreaRecord_, record::ImageArea::kTarget, target);
 }
 
 void TextDecoder::ImageAreaEnd() {
@@ -713,19 +713,16 @@ void TextDecoder::ImageAreaEnd() {
 // Sound mode, then the start and end of the clip as BCD minute, second and
 // frame, written into the record that the start code opened.
 void TextDecoder::XaSoundEnd() {
-    const uint16_t mode = cursor_.Unit();
-    std::array<uint8_t, 6> times{};
-    for (uint8_t& time : times) time = static_cast<uint8_t>(cursor_.Bcd1());
-    const bool inBlock = attributes_ & kGraphicBlock;
-    const size_t record = inBlock ? imageAreaRecord_ : xaSoundRecord_;
-    const size_t modeAt = inBlock ? 18 : 6;
-    if (record != kNone) {
-        PutField16(*list_, record, modeAt, mode);
-        for (size_t i = 0; i < times.size(); ++i) PutFieldByte(*list_, record, modeAt + 2 + i, times[i]);
+    SoundClip clip;
+    clip.mode = cursor_.Unit();
+    for (ClipTime* time : {&clip.start, &clip.end}) {
+        for (uint8_t& part : *time) part = static_cast<uint8_t>(cursor_.Bcd1());
     }
-    if (inBlock) {
+    if (attributes_ & kGraphicBlock) {
+        if (imageAreaRecord_ != kNone) PutField(*list_, imageAreaRecord_, record::ImageArea::kSound, clip);
         ImageAreaEnd();
     } else {
+        if (xaSoundRecord_ != kNone) PutField(*list_, xaSoundRecord_, record::XaSoundStart::kSound, clip);
         EndLink(RecordType::XaLinkEnd, kOutputSounds);
         xaSoundRecord_ = kNone;
     }
@@ -738,11 +735,11 @@ void TextDecoder::PcmSound() {
     const uint32_t end = cursor_.BcdPosition();
     const size_t record = StartLink(RecordType::PcmSoundStart, kOutputSounds, kLinkPcmSound);
     if (record == kNone) return;
-    PutField16(*list_, record, 6, kind);
-    PutField16(*list_, record, 8, format);
-    PutField32(*list_, record, 10, start);
+    PutField(*list_, record, record::PcmSoundStart::kKind, kind);
+    PutField(*list_, record, record::PcmSoundStart::kFormat, format);
+    PutField(*list_, record, record::PcmSoundStart::kStart, start);
     // An end before the start is damage, not a four-gigabyte sound.
-    PutField32(*list_, record, 14, end > start ? end - start : 0);
+    PutField(*list_, record, record::PcmSoundStart::kLength, end > start ? end - start : 0);
 }
 
 void TextDecoder::PagedReference(uint32_t at) {
@@ -752,7 +749,7 @@ void TextDecoder::PagedReference(uint32_t at) {
         Jump(target, false);
     } else {
         referenceRecord_ = StartLink(RecordType::ReferenceStart, kOutputReferences, kLinkReference);
-        if (referenceRecord_ != kNone) PutField32(*list_, referenceRecord_, 6, target);
+        if (referenceRecord_ != kNone) PutField(*list_, referenceRecord_, record::ReferenceStart::kTarget, target);
     }
 }
 
@@ -788,9 +785,9 @@ void TextDecoder::MonoGraphic(uint32_t width, uint32_t height) {
 void TextDecoder::MonoImage(uint32_t position) {
     const size_t record = Record(RecordType::MonoImage, kOutputGraphics);
     if (record == kNone) return;
-    PutField32(*list_, record, 6, position);
-    PutField32(*list_, record, 10, monochromeWidth_);
-    PutField32(*list_, record, 14, monochromeHeight_);
+    PutField(*list_, record, record::MonoImage::kPosition, position);
+    PutField(*list_, record, record::MonoImage::kWidth, monochromeWidth_);
+    PutField(*list_, record, record::MonoImage::kHeight, monochromeHeight_);
 }
 
 // Ends a monochrome graphic, or a colour graphic whose end code did not come;
@@ -824,8 +821,12 @@ void TextDecoder::ColorGraphicEnd() {
     const bool jpeg = colorGraphicKind_ == kJpegGraphicKind;
     const size_t record = Record(jpeg ? RecordType::JpegImage : RecordType::BmpImage, kOutputGraphics);
     if (record == kNone) return;
-    PutField32(*list_, record, 6, colorGraphicPosition_);
-    if (jpeg) PutField16(*list_, record, 10, colorGraphicKind_);
+    if (jpeg) {
+        PutField(*list_, record, record::JpegImage::kPosition, colorGraphicPosition_);
+        PutField(*list_, record, record::JpegImage::kGraphicKind, colorGraphicKind_);
+    } else {
+        PutField(*list_, record, record::BmpImage::kPosition, colorGraphicPosition_);
+    }
 }
 
 // Entries in the text area lay graphic blocks out inline; elsewhere (menus)
@@ -881,9 +882,9 @@ std::optional<std::string> TextDecoder::ColorChartName(uint32_t number) {
 void TextDecoder::ColorSwatch() {
     const size_t record = Record(RecordType::ColorSwatch, kOutputAttributes);
     if (record != kNone) {
-        PutField16(*list_, record, 6, swatchColour_ >> 16 & 0xFF);
-        PutField16(*list_, record, 8, swatchColour_ >> 8 & 0xFF);
-        PutField16(*list_, record, 10, swatchColour_ & 0xFF);
+        PutField(*list_, record, record::ColorSwatch::kRed, swatchColour_ >> 16 & 0xFF);
+        PutField(*list_, record, record::ColorSwatch::kGreen, swatchColour_ >> 8 & 0xFF);
+        PutField(*list_, record, record::ColorSwatch::kBlue, swatchColour_ & 0xFF);
     }
     InsertText(u"\n");
 }
@@ -891,14 +892,14 @@ void TextDecoder::ColorSwatch() {
 void TextDecoder::StartRepeat(int count) {
     const size_t record = Record(RecordType::RepeatStart, kOutputAttributes);
     if (record == kNone) return;
-    PutField16(*list_, record, 6, static_cast<uint16_t>(static_cast<int16_t>(count)));
+    PutField(*list_, record, record::RepeatStart::kCount, static_cast<int16_t>(count));
     repeatPending_ = true;
 }
 
 void TextDecoder::SetColor(uint32_t colour) {
     colour_ = colour;
     const size_t record = Record(RecordType::SetColor, kOutputAttributes);
-    if (record != kNone) PutField32(*list_, record, 6, colour);
+    if (record != kNone) PutField(*list_, record, record::SetColor::kColour, colour);
 }
 
 // Told once per decoding: a damaged entry would otherwise bring one message
@@ -998,8 +999,8 @@ void TextDecoder::ChangeAttributes(uint32_t mask, uint32_t values, uint32_t opti
     if (settings_.keyMode) return;
     const size_t record = Record(RecordType::SetAttributes, option);
     if (record == kNone) return;
-    PutField32(*list_, record, 6, mask);
-    PutField32(*list_, record, 10, values);
+    PutField(*list_, record, record::SetAttributes::kMask, mask);
+    PutField(*list_, record, record::SetAttributes::kValues, values);
 }
 
 // Links open with their record and then the link attributes, and close with

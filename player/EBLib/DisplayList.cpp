@@ -2,23 +2,7 @@
 
 namespace eb {
 
-std::u16string DisplayItem::Text() const {
-    if (!IsText()) return {};
-    return std::u16string((*list_).begin() + static_cast<std::ptrdiff_t>(begin_),
-                          (*list_).begin() + static_cast<std::ptrdiff_t>(end_));
-}
-
-uint16_t DisplayItem::Field16(size_t byteOffset) const { return (*list_)[begin_ + byteOffset / 2]; }
-
-uint32_t DisplayItem::Field32(size_t byteOffset) const {
-    return uint32_t{Field16(byteOffset)} << 16 | Field16(byteOffset + 2);
-}
-
-uint8_t DisplayItem::FieldByte(size_t byteOffset) const {
-    return reinterpret_cast<const uint8_t*>(list_->data() + begin_)[byteOffset];
-}
-
-DisplayItem DisplayItems::Iterator::Make(const DisplayList& list, size_t at) {
+DisplayItem DisplayItem::At(const DisplayList& list, size_t at) {
     const DisplayItem end(list, list.size(), list.size());
     if (at >= list.size() || list[at] == 0) return end;
     if (list[at] != kRecordEscape) {
@@ -33,9 +17,10 @@ DisplayItem DisplayItems::Iterator::Make(const DisplayList& list, size_t at) {
     return DisplayItem(list, at, stop);
 }
 
-DisplayItems::Iterator& DisplayItems::Iterator::operator++() {
-    item_ = Make(*list_, item_.end());
-    return *this;
+std::u16string DisplayItem::Text() const {
+    if (!IsText()) return {};
+    return std::u16string(list_->begin() + static_cast<std::ptrdiff_t>(begin_),
+                          list_->begin() + static_cast<std::ptrdiff_t>(end_));
 }
 
 }  // namespace eb

@@ -1,17 +1,19 @@
 #pragma once
+#include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <string>
-#include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace eb {
 
 // Decoded entry text as the renderer takes it: 16-bit units in machine byte
 // order. A unit other than 0xFFFF is UTF-16 text. 0xFFFF opens a record: a
-// type unit, a length unit (the whole record in bytes) and the fields; 32-bit
-// fields are stored high half first. One zero unit ends the list.
+// type unit, a length unit (the whole record in bytes) and the fields. One
+// zero unit ends the list.
 using DisplayList = std::vector<uint16_t>;
 
 inline constexpr uint16_t kRecordEscape = 0xFFFF;
@@ -19,45 +21,148 @@ inline constexpr size_t kRecordHeaderBytes = 6;
 
 enum class RecordType : uint16_t {
     LineBreak = 0xFFFF,
-    SetAttributes = 0xFFFE,      // +6 mask (32), +10 values (32)
-    GaijiChar = 0xFFFD,          // +6 code (16), +8 width class byte (1 narrow, 2 wide)
-    ReferenceStart = 0xFFFC,     // +6 target position (32)
+    SetAttributes = 0xFFFE,
+    GaijiChar = 0xFFFD,
+    ReferenceStart = 0xFFFC,
     LinkEnd = 0xFFFB,
-    ImageArea = 0xFFFA,          // +6 x, +8 y, +10 height, +12 width, +14 target (32), +18 sound mode,
-                                 // +20..22 start minute/second/frame, +23..25 end, +26 icon flag byte
+    ImageArea = 0xFFFA,
     ImageAreaEnd = 0xFFF9,
-    PcmSoundStart = 0xFFF8,      // +6 kind, +8 format, +10 start position (32), +14 length (32)
+    PcmSoundStart = 0xFFF8,
     PcmLinkEnd = 0xFFF7,         // the renderer treats it as LinkEnd
-    XaSoundStart = 0xFFF6,       // +6 sound mode, +8..10 start minute/second/frame, +11..13 end
+    XaSoundStart = 0xFFF6,
     XaLinkEnd = 0xFFF5,          // the renderer treats it as LinkEnd
     ColorGraphicStart = 0xFFF4,  // skipped by the renderer
-    BmpImage = 0xFFF3,           // +6 position in the graphics file (32)
+    BmpImage = 0xFFF3,
     MonoGraphicStart = 0xFFF2,   // skipped by the renderer
-    MonoImage = 0xFFF1,          // +6 position in the text file (32), +10 width (32), +14 height (32)
+    MonoImage = 0xFFF1,
     GraphicBlockStart = 0xFFF0,  // skipped by the renderer
-    JpegImage = 0xFFEF,          // +6 position in the graphics file (32), +10 graphic kind (16)
-    SetColor = 0xFFEE,           // +6 colour 0x00RRGGBB (32)
-    ColorSwatch = 0xFFED,        // +6 red, +8 green, +10 blue (low byte of each unit)
-    RepeatStart = 0xFFEC,        // +6 count (signed 16), +8 pass counter (16)
+    JpegImage = 0xFFEF,
+    SetColor = 0xFFEE,
+    ColorSwatch = 0xFFED,
+    RepeatStart = 0xFFEC,
     RepeatEnd = 0xFFEB,
 };
+
+// A minute, second and frame of a CD sound, one byte each.
+using ClipTime = std::array<uint8_t, 3>;
+
+// The clip of an XA sound: its mode unit, then where it starts and ends.
+struct SoundClip {
+    uint16_t mode = 0;
+    ClipTime start{};
+    ClipTime end{};
+    bool operator==(const SoundClip&) const = default;
+};
+
+// A field of records of type `Kind`: its byte offset from the record's start,
+// and by `Value` how it is stored. uint16_t and int16_t take one unit,
+// uint32_t two units, high half first; uint8_t is one byte in memory order
+// inside its unit; ClipTime three such bytes; SoundClip a unit and two
+// ClipTimes.
+template <RecordType Kind, typename Value>
+struct Field {
+    size_t byteOffset;
+};
+
+// The layout of every record that has fields: its whole size and where each
+// field lies. The decoder writes records, the renderer and the tools read
+// them, all through these.
+namespace record {
+
+template <RecordType Type, size_t Bytes>
+struct RecordLayout {
+    static constexpr RecordType kType = Type;
+    static constexpr size_t kBytes = Bytes;
+};
+
+struct SetAttributes : RecordLayout<RecordType::SetAttributes, 14> {
+    static constexpr Field<kType, uint32_t> kMask{6};
+    static constexpr Field<kType, uint32_t> kValues{10};
+};
+
+struct GaijiChar : RecordLayout<RecordType::GaijiChar, 10> {
+    static constexpr Field<kType, uint16_t> kCode{6};
+    static constexpr Field<kType, uint8_t> kWidthClass{8};  // 1 narrow, 2 wide
+};
+
+struct ReferenceStart : RecordLayout<RecordType::ReferenceStart, 10> {
+    static constexpr Field<kType, uint32_t> kTarget{6};
+};
+
+// The x, y, height and width are in image pixels.
+struct ImageArea : RecordLayout<RecordType::ImageArea, 28> {
+    static constexpr Field<kType, uint16_t> kX{6};
+    static constexpr Field<kType, uint16_t> kY{8};
+    static constexpr Field<kType, uint16_t> kHeight{10};
+    static constexpr Field<kType, uint16_t> kWidth{12};
+    static constexpr Field<kType, uint32_t> kTarget{14};
+    static constexpr Field<kType, SoundClip> kSound{18};
+    static constexpr Field<kType, uint8_t> kIconFlag{26};
+};
+
+struct PcmSoundStart : RecordLayout<RecordType::PcmSoundStart, 18> {
+    static constexpr Field<kType, uint16_t> kKind{6};
+    static constexpr Field<kType, uint16_t> kFormat{8};
+    static constexpr Field<kType, uint32_t> kStart{10};
+    static constexpr Field<kType, uint32_t> kLength{14};
+};
+
+struct XaSoundStart : RecordLayout<RecordType::XaSoundStart, 14> {
+    static constexpr Field<kType, SoundClip> kSound{6};
+};
+
+// A position in the graphics file.
+struct BmpImage : RecordLayout<RecordType::BmpImage, 10> {
+    static constexpr Field<kType, uint32_t> kPosition{6};
+};
+
+// A position in the text file.
+struct MonoImage : RecordLayout<RecordType::MonoImage, 18> {
+    static constexpr Field<kType, uint32_t> kPosition{6};
+    static constexpr Field<kType, uint32_t> kWidth{10};
+    static constexpr Field<kType, uint32_t> kHeight{14};
+};
+
+// A position in the graphics file; the renderer reads nothing else.
+struct JpegImage : RecordLayout<RecordType::JpegImage, 22> {
+    static constexpr Field<kType, uint32_t> kPosition{6};
+    static constexpr Field<kType, uint16_t> kGraphicKind{10};
+};
+
+struct SetColor : RecordLayout<RecordType::SetColor, 10> {
+    static constexpr Field<kType, uint32_t> kColour{6};  // 0x00RRGGBB
+};
+
+// Each component is the low byte of its unit.
+struct ColorSwatch : RecordLayout<RecordType::ColorSwatch, 12> {
+    static constexpr Field<kType, uint16_t> kRed{6};
+    static constexpr Field<kType, uint16_t> kGreen{8};
+    static constexpr Field<kType, uint16_t> kBlue{10};
+};
+
+struct RepeatStart : RecordLayout<RecordType::RepeatStart, 10> {
+    static constexpr Field<kType, int16_t> kCount{6};
+    static constexpr Field<kType, uint16_t> kPass{8};
+};
+
+}  // namespace record
 
 // The whole size of a record of `type` in bytes; 6 for codes outside the
 // table, which the renderer steps over as bare records.
 constexpr size_t RecordBytes(RecordType type) {
     switch (type) {
-        case RecordType::SetAttributes: return 14;
-        case RecordType::GaijiChar:
-        case RecordType::ReferenceStart:
-        case RecordType::BmpImage:
-        case RecordType::SetColor:
-        case RecordType::RepeatStart: return 10;
-        case RecordType::ImageArea: return 28;
-        case RecordType::PcmSoundStart:
-        case RecordType::MonoImage: return 18;
-        case RecordType::XaSoundStart: return 14;
-        case RecordType::JpegImage: return 22;
-        case RecordType::ColorSwatch: return 12;
+        case RecordType::SetAttributes: return record::SetAttributes::kBytes;
+        case RecordType::GaijiChar: return record::GaijiChar::kBytes;
+        case RecordType::ReferenceStart: return record::ReferenceStart::kBytes;
+        case RecordType::ImageArea: return record::ImageArea::kBytes;
+        case RecordType::PcmSoundStart: return record::PcmSoundStart::kBytes;
+        case RecordType::XaSoundStart: return record::XaSoundStart::kBytes;
+        case RecordType::BmpImage: return record::BmpImage::kBytes;
+        case RecordType::MonoImage: return record::MonoImage::kBytes;
+        case RecordType::JpegImage: return record::JpegImage::kBytes;
+        case RecordType::SetColor: return record::SetColor::kBytes;
+        case RecordType::ColorSwatch: return record::ColorSwatch::kBytes;
+        case RecordType::RepeatStart: return record::RepeatStart::kBytes;
         default: return kRecordHeaderBytes;
     }
 }
@@ -87,9 +192,53 @@ enum LinkKind : uint32_t {
     kLinkImageAreaSound = 5,
 };
 
+namespace detail {
+
+// A field's value from the units of its record, and back.
+template <typename Value>
+Value ReadField(const uint16_t* units, size_t byteOffset) {
+    const size_t unit = byteOffset / 2;
+    if constexpr (std::is_same_v<Value, uint8_t>) {
+        return reinterpret_cast<const uint8_t*>(units)[byteOffset];
+    } else if constexpr (std::is_same_v<Value, uint16_t> || std::is_same_v<Value, int16_t>) {
+        return static_cast<Value>(units[unit]);
+    } else if constexpr (std::is_same_v<Value, uint32_t>) {
+        return uint32_t{units[unit]} << 16 | units[unit + 1];
+    } else if constexpr (std::is_same_v<Value, ClipTime>) {
+        return {ReadField<uint8_t>(units, byteOffset), ReadField<uint8_t>(units, byteOffset + 1),
+                ReadField<uint8_t>(units, byteOffset + 2)};
+    } else {
+        static_assert(std::is_same_v<Value, SoundClip>);
+        return {ReadField<uint16_t>(units, byteOffset), ReadField<ClipTime>(units, byteOffset + 2),
+                ReadField<ClipTime>(units, byteOffset + 5)};
+    }
+}
+
+template <typename Value>
+void WriteField(uint16_t* units, size_t byteOffset, const Value& value) {
+    const size_t unit = byteOffset / 2;
+    if constexpr (std::is_same_v<Value, uint8_t>) {
+        reinterpret_cast<uint8_t*>(units)[byteOffset] = value;
+    } else if constexpr (std::is_same_v<Value, uint16_t> || std::is_same_v<Value, int16_t>) {
+        units[unit] = static_cast<uint16_t>(value);
+    } else if constexpr (std::is_same_v<Value, uint32_t>) {
+        units[unit] = static_cast<uint16_t>(value >> 16);
+        units[unit + 1] = static_cast<uint16_t>(value);
+    } else if constexpr (std::is_same_v<Value, ClipTime>) {
+        for (size_t i = 0; i < value.size(); ++i) WriteField<uint8_t>(units, byteOffset + i, value[i]);
+    } else {
+        static_assert(std::is_same_v<Value, SoundClip>);
+        WriteField(units, byteOffset, value.mode);
+        WriteField(units, byteOffset + 2, value.start);
+        WriteField(units, byteOffset + 5, value.end);
+    }
+}
+
+}  // namespace detail
+
 // Appends a record of `type` with zeroed fields; returns the index of its
-// first unit, by which the Put functions fill it in. (Written here to be
-// inlined: the decoder writes records every few characters.)
+// first unit, by which PutField fills it in. (Written here to be inlined: the
+// decoder writes records every few characters.)
 inline size_t AppendRecord(DisplayList& list, RecordType type) {
     const size_t at = list.size();
     const size_t bytes = RecordBytes(type);
@@ -100,39 +249,39 @@ inline size_t AppendRecord(DisplayList& list, RecordType type) {
     return at;
 }
 
-inline void PutField16(DisplayList& list, size_t record, size_t byteOffset, uint16_t value) {
-    list[record + byteOffset / 2] = value;
-}
-
-inline void PutField32(DisplayList& list, size_t record, size_t byteOffset, uint32_t value) {
-    PutField16(list, record, byteOffset, static_cast<uint16_t>(value >> 16));
-    PutField16(list, record, byteOffset + 2, static_cast<uint16_t>(value));
-}
-
-// Byte fields lie in memory order inside the units, as the renderer reads them.
-inline void PutFieldByte(DisplayList& list, size_t record, size_t byteOffset, uint8_t value) {
-    reinterpret_cast<uint8_t*>(list.data() + record)[byteOffset] = value;
+// Sets `field` of the record that starts at unit `record`.
+template <RecordType Kind, typename Value>
+void PutField(DisplayList& list, size_t record, Field<Kind, Value> field, std::type_identity_t<Value> value) {
+    detail::WriteField(list.data() + record, field.byteOffset, value);
 }
 
 inline void AppendSetAttributes(DisplayList& list, uint32_t mask, uint32_t values) {
-    const size_t record = AppendRecord(list, RecordType::SetAttributes);
-    PutField32(list, record, 6, mask);
-    PutField32(list, record, 10, values);
+    const size_t at = AppendRecord(list, RecordType::SetAttributes);
+    PutField(list, at, record::SetAttributes::kMask, mask);
+    PutField(list, at, record::SetAttributes::kValues, values);
 }
 
 // One item of a finished list: a maximal run of text or one record.
 class DisplayItem {
 public:
     DisplayItem(const DisplayList& list, size_t begin, size_t end) : list_(&list), begin_(begin), end_(end) {}
+    // The item that starts at unit `at`; an empty item at the end unit, past
+    // the list, or where a record is cut off by the end of the list.
+    static DisplayItem At(const DisplayList& list, size_t at);
 
+    bool empty() const { return begin_ == end_; }
     bool IsText() const { return (*list_)[begin_] != kRecordEscape; }
     size_t begin() const { return begin_; }  // unit index in the list
     size_t end() const { return end_; }
     std::u16string Text() const;  // the run's text; empty for a record
     RecordType Type() const { return static_cast<RecordType>((*list_)[begin_ + 1]); }
-    uint16_t Field16(size_t byteOffset) const;
-    uint32_t Field32(size_t byteOffset) const;
-    uint8_t FieldByte(size_t byteOffset) const;
+
+    // A field of this record, which must be of the field's type.
+    template <RecordType Kind, typename Value>
+    Value Get(Field<Kind, Value> field) const {
+        assert(!IsText() && Type() == Kind);
+        return detail::ReadField<Value>(list_->data() + begin_, field.byteOffset);
+    }
 
     bool operator==(const DisplayItem& other) const { return list_ == other.list_ && begin_ == other.begin_; }
 
@@ -154,10 +303,13 @@ public:
         using pointer = const DisplayItem*;
         using reference = const DisplayItem&;
 
-        Iterator(const DisplayList& list, size_t at) : list_(&list), item_(Make(list, at)) {}
+        Iterator(const DisplayList& list, size_t at) : list_(&list), item_(DisplayItem::At(list, at)) {}
         const DisplayItem& operator*() const { return item_; }
         const DisplayItem* operator->() const { return &item_; }
-        Iterator& operator++();
+        Iterator& operator++() {
+            item_ = DisplayItem::At(*list_, item_.end());
+            return *this;
+        }
         Iterator operator++(int) {
             Iterator before = *this;
             ++*this;
@@ -166,7 +318,6 @@ public:
         bool operator==(const Iterator& other) const { return item_ == other.item_; }
 
     private:
-        static DisplayItem Make(const DisplayList& list, size_t at);
         const DisplayList* list_;
         DisplayItem item_;
     };

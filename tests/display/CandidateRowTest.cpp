@@ -42,8 +42,8 @@ eb::DisplayList Heading(std::initializer_list<uint16_t> gaiji, const std::u16str
     eb::DisplayList list;
     for (uint16_t code : gaiji) {
         const size_t at = eb::AppendRecord(list, eb::RecordType::GaijiChar);
-        eb::PutField16(list, at, 6, code);
-        eb::PutFieldByte(list, at, 8, 2);
+        eb::PutField(list, at, eb::record::GaijiChar::kCode, code);
+        eb::PutField(list, at, eb::record::GaijiChar::kWidthClass, 2);
     }
     list.insert(list.end(), text.begin(), text.end());
     list.push_back(0);

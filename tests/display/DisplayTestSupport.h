@@ -36,38 +36,42 @@ public:
     }
     ListBuilder& Gaiji(uint16_t code) {
         const size_t at = eb::AppendRecord(list, eb::RecordType::GaijiChar);
-        eb::PutField16(list, at, 6, code);
-        eb::PutFieldByte(list, at, 8, 2);
+        eb::PutField(list, at, eb::record::GaijiChar::kCode, code);
+        eb::PutField(list, at, eb::record::GaijiChar::kWidthClass, 2);
         return *this;
     }
     ListBuilder& Reference(uint32_t target) {
         const size_t at = eb::AppendRecord(list, eb::RecordType::ReferenceStart);
-        eb::PutField32(list, at, 6, target);
+        eb::PutField(list, at, eb::record::ReferenceStart::kTarget, target);
         return *this;
     }
     ListBuilder& Swatch(uint8_t red, uint8_t green, uint8_t blue) {
         const size_t at = eb::AppendRecord(list, eb::RecordType::ColorSwatch);
-        eb::PutField16(list, at, 6, red);
-        eb::PutField16(list, at, 8, green);
-        eb::PutField16(list, at, 10, blue);
+        eb::PutField(list, at, eb::record::ColorSwatch::kRed, red);
+        eb::PutField(list, at, eb::record::ColorSwatch::kGreen, green);
+        eb::PutField(list, at, eb::record::ColorSwatch::kBlue, blue);
         return *this;
     }
     ListBuilder& Repeat(int16_t count) {
         const size_t at = eb::AppendRecord(list, eb::RecordType::RepeatStart);
-        eb::PutField16(list, at, 6, static_cast<uint16_t>(count));
+        eb::PutField(list, at, eb::record::RepeatStart::kCount, count);
         return *this;
     }
     ListBuilder& Color(uint32_t rrggbb) {
         const size_t at = eb::AppendRecord(list, eb::RecordType::SetColor);
-        eb::PutField32(list, at, 6, rrggbb);
+        eb::PutField(list, at, eb::record::SetColor::kColour, rrggbb);
         return *this;
     }
     ListBuilder& Picture(eb::RecordType type, uint32_t offset, uint32_t width = 0, uint32_t height = 0) {
         const size_t at = eb::AppendRecord(list, type);
-        eb::PutField32(list, at, 6, offset);
-        if (type == eb::RecordType::MonoImage) {
-            eb::PutField32(list, at, 10, width);
-            eb::PutField32(list, at, 14, height);
+        switch (type) {
+            case eb::RecordType::MonoImage:
+                eb::PutField(list, at, eb::record::MonoImage::kPosition, offset);
+                eb::PutField(list, at, eb::record::MonoImage::kWidth, width);
+                eb::PutField(list, at, eb::record::MonoImage::kHeight, height);
+                break;
+            case eb::RecordType::BmpImage: eb::PutField(list, at, eb::record::BmpImage::kPosition, offset); break;
+            default: eb::PutField(list, at, eb::record::JpegImage::kPosition, offset);
         }
         return *this;
     }

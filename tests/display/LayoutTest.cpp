@@ -153,7 +153,28 @@ TEST_F(DisplayTest, ClickOnSoundWithoutPlaybackTellsTheUser) {
     ASSERT_EQ(display.Draw(0, 0), eb::Status::Ok);
     display.Mouse(eb::MouseAction::ButtonUp, {display.regions()[0].left + 1, display.regions()[0].top + 1});
     ASSERT_EQ(notifier.notices.size(), 1u);
+    EXPECT_EQ(notifier.notices[0].caption, "ｴﾗｰ");
     EXPECT_EQ(notifier.notices[0].text, "音声の再生はまだできません");
+    EXPECT_EQ(notifier.notices[0].icon, eb::NoticeIcon::Error);
+}
+
+// The kind comes from the attributes: damaged text can pair an image-area kind
+// with a reference record, whose target lies elsewhere in the record.
+TEST_F(DisplayTest, ClickReadsTheTargetOfTheRecordThatOpenedTheRegion) {
+    const uint32_t area = eb::AttrInLink | 0x20;
+    Lay(ListBuilder()
+            .Reference(0x1234)
+            .Attributes(eb::AttrInLink | eb::AttrLinkKind, area)
+            .Text(u"参照")
+            .Record(eb::RecordType::LinkEnd)
+            .Done());
+    ASSERT_EQ(display.regions().size(), 1u);
+    ASSERT_EQ(display.regions()[0].kind, 0x20);
+    std::vector<uint32_t> shown;
+    display.showPosition = [&](uint32_t target) { shown.push_back(target); };
+    ASSERT_EQ(display.Draw(0, 0), eb::Status::Ok);
+    display.Mouse(eb::MouseAction::ButtonUp, {display.regions()[0].left + 1, display.regions()[0].top + 1});
+    EXPECT_EQ(shown, std::vector<uint32_t>{0x1234});
 }
 
 TEST_F(DisplayTest, NegativeRepeatFillsTheLineAndDrawsEveryCopy) {
@@ -243,9 +264,13 @@ TEST_F(DisplayTest, SurfaceGrowsButNeverShrinks) {
     window.size = {200, 100};
     ASSERT_EQ(display.Draw(0, 0), eb::Status::Ok);
     EXPECT_EQ(display.surface().size(), QSize(300, 200));
+    // Growing in one direction keeps the other.
     window.size = {200, 400};
     ASSERT_EQ(display.Draw(0, 0), eb::Status::Ok);
-    EXPECT_EQ(display.surface().size(), QSize(200, 400));
+    EXPECT_EQ(display.surface().size(), QSize(300, 400));
+    window.size = {500, 100};
+    ASSERT_EQ(display.Draw(0, 0), eb::Status::Ok);
+    EXPECT_EQ(display.surface().size(), QSize(500, 400));
 }
 
 struct BackgroundCase {

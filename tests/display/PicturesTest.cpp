@@ -99,6 +99,13 @@ protected:
     }
     // The item points into the list, which must outlive it.
     static std::optional<eb::DisplayItem> FindRecord(eb::DisplayList&&, RecordType) = delete;
+    static uint32_t PositionOf(const eb::DisplayItem& picture) {
+        switch (picture.Type()) {
+            case RecordType::MonoImage: return picture.Get(eb::record::MonoImage::kPosition);
+            case RecordType::BmpImage: return picture.Get(eb::record::BmpImage::kPosition);
+            default: return picture.Get(eb::record::JpegImage::kPosition);
+        }
+    }
 
     // The picture the display laid out for the entry.
     const Piece* LaidOutPicture(const std::string& name, Piece::Kind kind) {
@@ -139,13 +146,13 @@ TEST_F(PictureBook, EntriesDecodeToPictureRecordsAtTheirPositions) {
         const eb::DisplayList list = Decode(c.entry);
         const std::optional<eb::DisplayItem> record = FindRecord(list, c.type);
         ASSERT_TRUE(record);
-        EXPECT_EQ(record->Field32(6), c.position);
+        EXPECT_EQ(PositionOf(*record), c.position);
     }
     const eb::DisplayList monoList = Decode("mono");
     const std::optional<eb::DisplayItem> monoRecord = FindRecord(monoList, RecordType::MonoImage);
     ASSERT_TRUE(monoRecord);
-    EXPECT_EQ(monoRecord->Field32(10), 13u);
-    EXPECT_EQ(monoRecord->Field32(14), 3u);
+    EXPECT_EQ(monoRecord->Get(eb::record::MonoImage::kWidth), 13u);
+    EXPECT_EQ(monoRecord->Get(eb::record::MonoImage::kHeight), 3u);
 }
 
 TEST_F(PictureBook, MonochromeBitmapReadsBackFromTheTextFile) {

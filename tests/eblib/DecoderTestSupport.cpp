@@ -38,25 +38,37 @@ std::string Hex(uint32_t value) {
     return text;
 }
 
-std::string Time(const eb::DisplayItem& item, size_t at) {
-    return std::to_string(item.FieldByte(at)) + ":" + std::to_string(item.FieldByte(at + 1)) + ":" +
-           std::to_string(item.FieldByte(at + 2));
+// A record's fields read straight from its units at their byte offsets,
+// independently of the library's own field table.
+struct RawRecord {
+    const eb::DisplayList& list;
+    size_t begin;
+
+    RecordType Type() const { return static_cast<RecordType>(list[begin + 1]); }
+    uint8_t Byte(size_t at) const { return reinterpret_cast<const uint8_t*>(list.data() + begin)[at]; }
+    uint16_t Unit(size_t at) const { return list[begin + at / 2]; }
+    uint32_t Word(size_t at) const { return uint32_t{Unit(at)} << 16 | Unit(at + 2); }
+};
+
+std::string Time(const RawRecord& item, size_t at) {
+    return std::to_string(item.Byte(at)) + ":" + std::to_string(item.Byte(at + 1)) + ":" +
+           std::to_string(item.Byte(at + 2));
 }
 
-std::string DescribeRecord(const eb::DisplayItem& item) {
-    const auto n = [&](size_t at) { return std::to_string(item.Field16(at)); };
-    const auto n32 = [&](size_t at) { return std::to_string(item.Field32(at)); };
+std::string DescribeRecord(const RawRecord& item) {
+    const auto n = [&](size_t at) { return std::to_string(item.Unit(at)); };
+    const auto n32 = [&](size_t at) { return std::to_string(item.Word(at)); };
     switch (item.Type()) {
         case RecordType::LineBreak: return "<br>";
-        case RecordType::SetAttributes: return "<attr " + Hex(item.Field32(6)) + ":" + Hex(item.Field32(10)) + ">";
+        case RecordType::SetAttributes: return "<attr " + Hex(item.Word(6)) + ":" + Hex(item.Word(10)) + ">";
         case RecordType::GaijiChar:
-            return "<gaiji " + Hex(item.Field16(6)) + " w" + std::to_string(item.FieldByte(8)) + ">";
+            return "<gaiji " + Hex(item.Unit(6)) + " w" + std::to_string(item.Byte(8)) + ">";
         case RecordType::ReferenceStart: return "<ref " + n32(6) + ">";
         case RecordType::LinkEnd: return "</ref>";
         case RecordType::ImageArea:
             return "<area x=" + n(6) + " y=" + n(8) + " w=" + n(12) + " h=" + n(10) + " target=" + n32(14) +
                    " mode=" + n(18) + " " + Time(item, 20) + "-" + Time(item, 23) +
-                   " icon=" + std::to_string(item.FieldByte(26)) + ">";
+                   " icon=" + std::to_string(item.Byte(26)) + ">";
         case RecordType::ImageAreaEnd: return "</area>";
         case RecordType::PcmSoundStart:
             return "<pcm kind=" + n(6) + " format=" + n(8) + " start=" + n32(10) + " length=" + n32(14) + ">";
@@ -69,11 +81,11 @@ std::string DescribeRecord(const eb::DisplayItem& item) {
         case RecordType::MonoImage: return "<mono " + n32(6) + " " + n32(10) + "x" + n32(14) + ">";
         case RecordType::GraphicBlockStart: return "<graphicblock>";
         case RecordType::JpegImage: return "<jpeg " + n32(6) + ">";
-        case RecordType::SetColor: return "<color " + Hex(item.Field32(6)) + ">";
+        case RecordType::SetColor: return "<color " + Hex(item.Word(6)) + ">";
         case RecordType::ColorSwatch:
-            return "<swatch " + Hex(item.Field16(6)) + "," + Hex(item.Field16(8)) + "," + Hex(item.Field16(10)) + ">";
+            return "<swatch " + Hex(item.Unit(6)) + "," + Hex(item.Unit(8)) + "," + Hex(item.Unit(10)) + ">";
         case RecordType::RepeatStart:
-            return "<repeat " + std::to_string(static_cast<int16_t>(item.Field16(6))) + " pass=" + n(8) + ">";
+            return "<repeat " + std::to_string(static_cast<int16_t>(item.Unit(6))) + " pass=" + n(8) + ">";
         case RecordType::RepeatEnd: return "</repeat>";
     }
     return "<record " + Hex(static_cast<uint16_t>(item.Type())) + ">";
@@ -88,7 +100,7 @@ std::string Describe(const eb::DisplayList& list) {
         if (item.IsText()) {
             text += eb::Utf16ToUtf8(item.Text());
         } else {
-            text += DescribeRecord(item);
+            text += DescribeRecord(RawRecord{list, item.begin()});
             if (list[item.begin() + 2] != ExpectedBytes(item.Type()) ||
                 item.end() - item.begin() != ExpectedBytes(item.Type()) / 2) {
                 text += "<bad length>";

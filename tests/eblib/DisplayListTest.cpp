@@ -1,5 +1,5 @@
 // Building and walking display lists, as the decoder writes them and the
-// renderer will read them.
+// renderer reads them.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -31,29 +31,33 @@ std::vector<std::string> Walk(const DisplayList& list) {
 }
 
 TEST(DisplayList, RecordsCarryTheirSizeAndFields) {
+    namespace record = eb::record;
     DisplayList list;
     const size_t area = eb::AppendRecord(list, RecordType::ImageArea);
-    eb::PutField16(list, area, 6, 0x1234);
-    eb::PutField32(list, area, 14, 0x89ABCDEF);
-    eb::PutFieldByte(list, area, 20, 7);
-    eb::PutFieldByte(list, area, 21, 8);
+    const eb::SoundClip clip{0x0102, {7, 8, 9}, {10, 11, 12}};
+    eb::PutField(list, area, record::ImageArea::kX, 0x1234);
+    eb::PutField(list, area, record::ImageArea::kTarget, 0x89ABCDEF);
+    eb::PutField(list, area, record::ImageArea::kSound, clip);
+    eb::PutField(list, area, record::ImageArea::kIconFlag, 1);
     list.push_back(0);
     ASSERT_EQ(list.size(), 28u / 2 + 1);
     EXPECT_EQ(list[0], 0xFFFF);
     EXPECT_EQ(list[1], 0xFFFA);
     EXPECT_EQ(list[2], 28);
+    EXPECT_EQ(list[3], 0x1234);
     // 32-bit fields high half first; bytes in memory order within their unit.
     EXPECT_EQ(list[7], 0x89AB);
     EXPECT_EQ(list[8], 0xCDEF);
+    EXPECT_EQ(list[9], 0x0102);
     const auto* bytes = reinterpret_cast<const uint8_t*>(list.data());
-    EXPECT_EQ(bytes[20], 7);
-    EXPECT_EQ(bytes[21], 8);
+    EXPECT_EQ(std::vector<uint8_t>(bytes + 20, bytes + 27), (std::vector<uint8_t>{7, 8, 9, 10, 11, 12, 1}));
 
     const DisplayItem item = *DisplayItems(list).begin();
     EXPECT_EQ(item.Type(), RecordType::ImageArea);
-    EXPECT_EQ(item.Field16(6), 0x1234);
-    EXPECT_EQ(item.Field32(14), 0x89ABCDEFu);
-    EXPECT_EQ(item.FieldByte(21), 8);
+    EXPECT_EQ(item.Get(record::ImageArea::kX), 0x1234);
+    EXPECT_EQ(item.Get(record::ImageArea::kTarget), 0x89ABCDEFu);
+    EXPECT_EQ(item.Get(record::ImageArea::kSound), clip);
+    EXPECT_EQ(item.Get(record::ImageArea::kIconFlag), 1);
 }
 
 TEST(DisplayList, WalkSplitsTextRunsAndRecords) {

@@ -68,7 +68,8 @@ std::string PlainText(const eb::DisplayList& list) {
 std::vector<uint32_t> ReferenceTargets(const eb::DisplayList& list) {
     std::vector<uint32_t> targets;
     for (const eb::DisplayItem& item : eb::DisplayItems(list)) {
-        if (!item.IsText() && item.Type() == eb::RecordType::ReferenceStart) targets.push_back(item.Field32(6));
+        if (!item.IsText() && item.Type() == eb::RecordType::ReferenceStart)
+            targets.push_back(item.Get(eb::record::ReferenceStart::kTarget));
     }
     return targets;
 }

@@ -267,10 +267,11 @@ TEST_F(FreePwingGaiji, EntriesCarryTheCodesOfTheirCharacters) {
         std::vector<std::pair<uint16_t, int>> entry;
         for (const eb::DisplayItem& item : eb::DisplayItems(list)) {
             if (item.IsText() || item.Type() != eb::RecordType::GaijiChar) continue;
-            entry.emplace_back(item.Field16(6), item.FieldByte(8));
+            const uint16_t code = item.Get(eb::record::GaijiChar::kCode);
+            const uint8_t widthClass = item.Get(eb::record::GaijiChar::kWidthClass);
+            entry.emplace_back(code, widthClass);
             // Every character the text uses has its glyph in the block.
-            EXPECT_TRUE(eb::FindGlyph(*block, item.Field16(6), item.FieldByte(8) == 2, false))
-                << std::hex << item.Field16(6);
+            EXPECT_TRUE(eb::FindGlyph(*block, code, widthClass == 2, false)) << std::hex << code;
         }
         decoded.push_back(entry);
         position = reader.NextEntryPosition();

@@ -23,8 +23,9 @@ eb::DisplayList List(const std::vector<std::string>& pieces) {
             eb::AppendSetAttributes(list, eb::AttrBold, eb::AttrBold);
         } else if (piece.starts_with("#")) {
             const size_t record = eb::AppendRecord(list, eb::RecordType::GaijiChar);
-            eb::PutField16(list, record, 6, static_cast<uint16_t>(std::stoul(piece.substr(1), nullptr, 16)));
-            eb::PutFieldByte(list, record, 8, 2);
+            const auto code = static_cast<uint16_t>(std::stoul(piece.substr(1), nullptr, 16));
+            eb::PutField(list, record, eb::record::GaijiChar::kCode, code);
+            eb::PutField(list, record, eb::record::GaijiChar::kWidthClass, 2);
         } else {
             const std::u16string text = eb::Utf8ToUtf16(piece);
             list.insert(list.end(), text.begin(), text.end());

@@ -151,8 +151,9 @@ TEST_F(SampleDictionary, EveryReferenceReachesAnEntry) {
         const eb::DisplayList list = Decode(page, eb::kOutputReferences);
         for (const eb::DisplayItem& item : eb::DisplayItems(list)) {
             if (item.IsText() || item.Type() != eb::RecordType::ReferenceStart) continue;
-            const auto target = names.find(item.Field32(6));
-            ASSERT_NE(target, names.end()) << "a reference from " << page << " to " << item.Field32(6);
+            const uint32_t position = item.Get(eb::record::ReferenceStart::kTarget);
+            const auto target = names.find(position);
+            ASSERT_NE(target, names.end()) << "a reference from " << page << " to " << position;
             targets.insert(target->second);
         }
     }
@@ -192,8 +193,9 @@ TEST_F(SampleDictionary, ExternalCharactersHaveTheirFonts) {
         const eb::DisplayList list = Decode(dictionary.text.Position(use.entry), eb::kOutputGaiji);
         bool found = false;
         for (const eb::DisplayItem& item : eb::DisplayItems(list)) {
-            if (item.IsText() || item.Type() != eb::RecordType::GaijiChar || item.Field16(6) != use.code) continue;
-            EXPECT_EQ(item.FieldByte(8), use.widthClass) << use.entry;
+            if (item.IsText() || item.Type() != eb::RecordType::GaijiChar) continue;
+            if (item.Get(eb::record::GaijiChar::kCode) != use.code) continue;
+            EXPECT_EQ(item.Get(eb::record::GaijiChar::kWidthClass), use.widthClass) << use.entry;
             found = true;
         }
         EXPECT_TRUE(found) << use.entry;

@@ -188,58 +188,78 @@ std::string JsonItem(const char* type, std::initializer_list<JsonField> fields) 
     return json + "}";
 }
 
-std::string TimeJson(const eb::DisplayItem& item, size_t at) {
-    return "[" + std::to_string(item.FieldByte(at)) + ", " + std::to_string(item.FieldByte(at + 1)) + ", " +
-           std::to_string(item.FieldByte(at + 2)) + "]";
+std::string TimeJson(const eb::ClipTime& time) {
+    return "[" + std::to_string(time[0]) + ", " + std::to_string(time[1]) + ", " + std::to_string(time[2]) + "]";
+}
+
+// A JSON object with the clip's start and end after the fields.
+std::string WithClip(std::string json, const eb::SoundClip& clip) {
+    json.pop_back();
+    return json + ", \"start\": " + TimeJson(clip.start) + ", \"end\": " + TimeJson(clip.end) + "}";
 }
 
 // One item of the display list, named after its record.
 std::string ItemJson(const eb::DisplayItem& item) {
     using eb::RecordType;
+    namespace record = eb::record;
     if (item.IsText()) return "{\"type\": \"text\", \"text\": " + Json(eb::Utf16ToUtf8(item.Text())) + "}";
-    auto f16 = [&](size_t at) { return uint32_t{item.Field16(at)}; };
-    auto f32 = [&](size_t at) { return item.Field32(at); };
     switch (item.Type()) {
         case RecordType::LineBreak: return JsonItem("lineBreak", {});
-        case RecordType::SetAttributes: return JsonItem("setAttributes", {{"mask", f32(6)}, {"values", f32(10)}});
-        case RecordType::GaijiChar: return JsonItem("gaijiChar", {{"code", f16(6)}, {"width", item.FieldByte(8)}});
-        case RecordType::ReferenceStart: return JsonItem("referenceStart", {{"target", f32(6)}});
+        case RecordType::SetAttributes:
+            return JsonItem("setAttributes", {{"mask", item.Get(record::SetAttributes::kMask)},
+                                              {"values", item.Get(record::SetAttributes::kValues)}});
+        case RecordType::GaijiChar:
+            return JsonItem("gaijiChar", {{"code", item.Get(record::GaijiChar::kCode)},
+                                          {"width", item.Get(record::GaijiChar::kWidthClass)}});
+        case RecordType::ReferenceStart:
+            return JsonItem("referenceStart", {{"target", item.Get(record::ReferenceStart::kTarget)}});
         case RecordType::LinkEnd:
         case RecordType::PcmLinkEnd:
         case RecordType::XaLinkEnd:
             return JsonItem("linkEnd", {{"code", static_cast<uint32_t>(item.Type())}});
         case RecordType::ImageArea: {
-            std::string json = JsonItem("imageArea", {{"x", f16(6)}, {"y", f16(8)}, {"height", f16(10)},
-                                                      {"width", f16(12)}, {"target", f32(14)}, {"soundMode", f16(18)},
-                                                      {"icon", item.FieldByte(26)}});
-            json.pop_back();
-            return json + ", \"start\": " + TimeJson(item, 20) + ", \"end\": " + TimeJson(item, 23) + "}";
+            using Area = record::ImageArea;
+            const eb::SoundClip clip = item.Get(Area::kSound);
+            return WithClip(JsonItem("imageArea", {{"x", item.Get(Area::kX)},
+                                                   {"y", item.Get(Area::kY)},
+                                                   {"height", item.Get(Area::kHeight)},
+                                                   {"width", item.Get(Area::kWidth)},
+                                                   {"target", item.Get(Area::kTarget)},
+                                                   {"soundMode", clip.mode},
+                                                   {"icon", item.Get(Area::kIconFlag)}}),
+                            clip);
         }
         case RecordType::ImageAreaEnd: return JsonItem("imageAreaEnd", {});
         case RecordType::PcmSoundStart:
-            return JsonItem("pcmSoundStart",
-                            {{"kind", f16(6)}, {"format", f16(8)}, {"start", f32(10)}, {"length", f32(14)}});
+            return JsonItem("pcmSoundStart", {{"kind", item.Get(record::PcmSoundStart::kKind)},
+                                              {"format", item.Get(record::PcmSoundStart::kFormat)},
+                                              {"start", item.Get(record::PcmSoundStart::kStart)},
+                                              {"length", item.Get(record::PcmSoundStart::kLength)}});
         case RecordType::XaSoundStart: {
-            std::string json = JsonItem("xaSoundStart", {{"soundMode", f16(6)}});
-            json.pop_back();
-            return json + ", \"start\": " + TimeJson(item, 8) + ", \"end\": " + TimeJson(item, 11) + "}";
+            const eb::SoundClip clip = item.Get(record::XaSoundStart::kSound);
+            return WithClip(JsonItem("xaSoundStart", {{"soundMode", clip.mode}}), clip);
         }
         case RecordType::ColorGraphicStart: return JsonItem("colorGraphicStart", {});
-        case RecordType::BmpImage: return JsonItem("bmpImage", {{"position", f32(6)}});
+        case RecordType::BmpImage: return JsonItem("bmpImage", {{"position", item.Get(record::BmpImage::kPosition)}});
         case RecordType::MonoGraphicStart: return JsonItem("monoGraphicStart", {});
         case RecordType::MonoImage:
-            return JsonItem("monoImage", {{"position", f32(6)}, {"width", f32(10)}, {"height", f32(14)}});
+            return JsonItem("monoImage", {{"position", item.Get(record::MonoImage::kPosition)},
+                                          {"width", item.Get(record::MonoImage::kWidth)},
+                                          {"height", item.Get(record::MonoImage::kHeight)}});
         case RecordType::GraphicBlockStart: return JsonItem("graphicBlockStart", {});
-        case RecordType::JpegImage: return JsonItem("jpegImage", {{"position", f32(6)}});
-        case RecordType::SetColor: return JsonItem("setColor", {{"color", f32(6)}});
-        case RecordType::ColorSwatch:
-            return JsonItem("colorSwatch",
-                            {{"red", f16(6) & 0xFFu}, {"green", f16(8) & 0xFFu}, {"blue", f16(10) & 0xFFu}});
-        case RecordType::RepeatStart: {
-            std::string json = "{\"type\": \"repeatStart\", \"count\": " +
-                               std::to_string(static_cast<int16_t>(item.Field16(6)));
-            return json + ", \"pass\": " + std::to_string(item.Field16(8)) + "}";
+        case RecordType::JpegImage:
+            return JsonItem("jpegImage", {{"position", item.Get(record::JpegImage::kPosition)}});
+        case RecordType::SetColor: return JsonItem("setColor", {{"color", item.Get(record::SetColor::kColour)}});
+        case RecordType::ColorSwatch: {
+            // Each component is the low byte of its unit.
+            const auto component = [&](auto field) { return uint32_t{item.Get(field)} & 0xFFu; };
+            return JsonItem("colorSwatch", {{"red", component(record::ColorSwatch::kRed)},
+                                            {"green", component(record::ColorSwatch::kGreen)},
+                                            {"blue", component(record::ColorSwatch::kBlue)}});
         }
+        case RecordType::RepeatStart:
+            return "{\"type\": \"repeatStart\", \"count\": " + std::to_string(item.Get(record::RepeatStart::kCount)) +
+                   ", \"pass\": " + std::to_string(item.Get(record::RepeatStart::kPass)) + "}";
         case RecordType::RepeatEnd: return JsonItem("repeatEnd", {});
     }
     return JsonItem("unknown", {{"code", static_cast<uint32_t>(item.Type())}});
