@@ -713,10 +713,10 @@ void TextDecoder::ImageAreaEnd() {
 // Sound mode, then the start and end of the clip as BCD minute, second and
 // frame, written into the record that the start code opened.
 void TextDecoder::XaSoundEnd() {
-    SoundClip clip;
-    clip.mode = cursor_.Unit();
-    for (ClipTime* time : {&clip.start, &clip.end}) {
-        for (uint8_t& part : *time) part = static_cast<uint8_t>(cursor_.Bcd1());
+    XaSoundRequest clip;
+    clip.soundMode = cursor_.Unit();
+    for (SoundTime* time : {&clip.start, &clip.end}) {
+        for (uint8_t* part : {&time->minute, &time->second, &time->frame}) *part = static_cast<uint8_t>(cursor_.Bcd1());
     }
     if (attributes_ & kGraphicBlock) {
         if (imageAreaRecord_ != kNone) PutField(*list_, imageAreaRecord_, record::ImageArea::kSound, clip);

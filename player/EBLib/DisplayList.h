@@ -1,5 +1,4 @@
 #pragma once
-#include <array>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -43,22 +42,27 @@ enum class RecordType : uint16_t {
     RepeatEnd = 0xFFEB,
 };
 
-// A minute, second and frame of a CD sound, one byte each.
-using ClipTime = std::array<uint8_t, 3>;
+// A point of an XA clip as the text gives it: minute, second, frame (75 a second).
+struct SoundTime {
+    uint8_t minute = 0;
+    uint8_t second = 0;
+    uint8_t frame = 0;
+    bool operator==(const SoundTime&) const = default;
+};
 
-// The clip of an XA sound: its mode unit, then where it starts and ends.
-struct SoundClip {
-    uint16_t mode = 0;
-    ClipTime start{};
-    ClipTime end{};
-    bool operator==(const SoundClip&) const = default;
+// An XA clip: its sound mode, where it starts and where it ends.
+struct XaSoundRequest {
+    uint16_t soundMode = 0;  // 0: two channels, anything else: one
+    SoundTime start;
+    SoundTime end;
+    bool operator==(const XaSoundRequest&) const = default;
 };
 
 // A field of records of type `Kind`: its byte offset from the record's start,
 // and by `Value` how it is stored. uint16_t and int16_t take one unit,
 // uint32_t two units, high half first; uint8_t is one byte in memory order
-// inside its unit; ClipTime three such bytes; SoundClip a unit and two
-// ClipTimes.
+// inside its unit; SoundTime three such bytes; XaSoundRequest a unit and two
+// SoundTimes.
 template <RecordType Kind, typename Value>
 struct Field {
     size_t byteOffset;
@@ -96,7 +100,7 @@ struct ImageArea : RecordLayout<RecordType::ImageArea, 28> {
     static constexpr Field<kType, uint16_t> kHeight{10};
     static constexpr Field<kType, uint16_t> kWidth{12};
     static constexpr Field<kType, uint32_t> kTarget{14};
-    static constexpr Field<kType, SoundClip> kSound{18};
+    static constexpr Field<kType, XaSoundRequest> kSound{18};
     static constexpr Field<kType, uint8_t> kIconFlag{26};
 };
 
@@ -108,7 +112,7 @@ struct PcmSoundStart : RecordLayout<RecordType::PcmSoundStart, 18> {
 };
 
 struct XaSoundStart : RecordLayout<RecordType::XaSoundStart, 14> {
-    static constexpr Field<kType, SoundClip> kSound{6};
+    static constexpr Field<kType, XaSoundRequest> kSound{6};
 };
 
 // A position in the graphics file.
@@ -204,13 +208,13 @@ Value ReadField(const uint16_t* units, size_t byteOffset) {
         return static_cast<Value>(units[unit]);
     } else if constexpr (std::is_same_v<Value, uint32_t>) {
         return uint32_t{units[unit]} << 16 | units[unit + 1];
-    } else if constexpr (std::is_same_v<Value, ClipTime>) {
+    } else if constexpr (std::is_same_v<Value, SoundTime>) {
         return {ReadField<uint8_t>(units, byteOffset), ReadField<uint8_t>(units, byteOffset + 1),
                 ReadField<uint8_t>(units, byteOffset + 2)};
     } else {
-        static_assert(std::is_same_v<Value, SoundClip>);
-        return {ReadField<uint16_t>(units, byteOffset), ReadField<ClipTime>(units, byteOffset + 2),
-                ReadField<ClipTime>(units, byteOffset + 5)};
+        static_assert(std::is_same_v<Value, XaSoundRequest>);
+        return {ReadField<uint16_t>(units, byteOffset), ReadField<SoundTime>(units, byteOffset + 2),
+                ReadField<SoundTime>(units, byteOffset + 5)};
     }
 }
 
@@ -224,11 +228,13 @@ void WriteField(uint16_t* units, size_t byteOffset, const Value& value) {
     } else if constexpr (std::is_same_v<Value, uint32_t>) {
         units[unit] = static_cast<uint16_t>(value >> 16);
         units[unit + 1] = static_cast<uint16_t>(value);
-    } else if constexpr (std::is_same_v<Value, ClipTime>) {
-        for (size_t i = 0; i < value.size(); ++i) WriteField<uint8_t>(units, byteOffset + i, value[i]);
+    } else if constexpr (std::is_same_v<Value, SoundTime>) {
+        WriteField(units, byteOffset, value.minute);
+        WriteField(units, byteOffset + 1, value.second);
+        WriteField(units, byteOffset + 2, value.frame);
     } else {
-        static_assert(std::is_same_v<Value, SoundClip>);
-        WriteField(units, byteOffset, value.mode);
+        static_assert(std::is_same_v<Value, XaSoundRequest>);
+        WriteField(units, byteOffset, value.soundMode);
         WriteField(units, byteOffset + 2, value.start);
         WriteField(units, byteOffset + 5, value.end);
     }

@@ -104,12 +104,6 @@ uint32_t PcmSampleRate(uint16_t format) {
     }
 }
 
-XaSoundRequest XaRequestAt(const DisplayItem& item, size_t at) {
-    return {item.Field16(at),
-            {item.FieldByte(at + 2), item.FieldByte(at + 3), item.FieldByte(at + 4)},
-            {item.FieldByte(at + 5), item.FieldByte(at + 6), item.FieldByte(at + 7)}};
-}
-
 }  // namespace
 
 std::array<uint8_t, kWaveHeaderBytes> WaveHeader(uint16_t channels, uint32_t sampleRate, uint16_t bitsPerSample,
@@ -135,12 +129,13 @@ std::optional<SoundRequest> SoundRequestOf(const DisplayItem& item) {
     if (item.IsText()) return std::nullopt;
     switch (item.Type()) {
         case RecordType::PcmSoundStart:
-            return PcmSoundRequest{static_cast<uint8_t>(item.Field16(6)), item.Field16(8), item.Field32(10),
-                                   item.Field32(14)};
+            return PcmSoundRequest{static_cast<uint8_t>(item.Get(record::PcmSoundStart::kKind)),
+                                   item.Get(record::PcmSoundStart::kFormat), item.Get(record::PcmSoundStart::kStart),
+                                   item.Get(record::PcmSoundStart::kLength)};
         case RecordType::XaSoundStart:
-            return XaRequestAt(item, 6);
+            return item.Get(record::XaSoundStart::kSound);
         case RecordType::ImageArea:
-            return XaRequestAt(item, 18);
+            return item.Get(record::ImageArea::kSound);
         default:
             return std::nullopt;
     }
@@ -153,7 +148,8 @@ std::vector<SoundRequest> SoundRequests(const DisplayList& list) {
         if (item.IsText()) continue;
         const RecordType type = item.Type();
         if (type == RecordType::SetAttributes) {
-            attributes = (attributes & ~item.Field32(6)) | item.Field32(10);
+            const uint32_t mask = item.Get(record::SetAttributes::kMask);
+            attributes = (attributes & ~mask) | item.Get(record::SetAttributes::kValues);
         } else if (type == RecordType::PcmSoundStart || type == RecordType::XaSoundStart ||
                    (type == RecordType::ImageArea && (attributes & AttrLinkKind) >> 4 == kLinkImageAreaSound)) {
             requests.push_back(*SoundRequestOf(item));

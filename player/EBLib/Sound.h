@@ -17,19 +17,6 @@
 // plain PCM byte ranges. Playing a clip is the display's business.
 namespace eb {
 
-// A point of an XA clip as the text gives it: minute, second, frame (75 a second).
-struct SoundTime {
-    uint8_t minute = 0;
-    uint8_t second = 0;
-    uint8_t frame = 0;
-};
-
-struct XaSoundRequest {
-    uint16_t soundMode = 0;  // 0: two channels, anything else: one
-    SoundTime start;
-    SoundTime end;
-};
-
 struct PcmSoundRequest {
     uint8_t kind = 0;     // its low four bits must be 1
     uint16_t format = 0;  // bits 0-3: sample rate; bits 4-7 non-zero: 8-bit samples

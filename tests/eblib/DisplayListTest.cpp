@@ -34,7 +34,7 @@ TEST(DisplayList, RecordsCarryTheirSizeAndFields) {
     namespace record = eb::record;
     DisplayList list;
     const size_t area = eb::AppendRecord(list, RecordType::ImageArea);
-    const eb::SoundClip clip{0x0102, {7, 8, 9}, {10, 11, 12}};
+    const eb::XaSoundRequest clip{0x0102, {7, 8, 9}, {10, 11, 12}};
     eb::PutField(list, area, record::ImageArea::kX, 0x1234);
     eb::PutField(list, area, record::ImageArea::kTarget, 0x89ABCDEF);
     eb::PutField(list, area, record::ImageArea::kSound, clip);

@@ -363,8 +363,7 @@ TEST_F(SoundBook, EntriesNameTheirSoundsInOrder) {
     for (const uint32_t kind : {eb::kLinkImageArea, eb::kLinkImageAreaSound}) {
         eb::AppendSetAttributes(areas, eb::AttrLinkKind, kind << 4);
         const size_t record = eb::AppendRecord(areas, eb::RecordType::ImageArea);
-        eb::PutField16(areas, record, 18, 1);
-        eb::PutFieldByte(areas, record, 22, static_cast<uint8_t>(kind));
+        eb::PutField(areas, record, eb::record::ImageArea::kSound, {1, {0, 0, static_cast<uint8_t>(kind)}, {}});
         eb::AppendRecord(areas, eb::RecordType::ImageAreaEnd);
     }
     areas.push_back(0);

@@ -188,12 +188,13 @@ std::string JsonItem(const char* type, std::initializer_list<JsonField> fields) 
     return json + "}";
 }
 
-std::string TimeJson(const eb::ClipTime& time) {
-    return "[" + std::to_string(time[0]) + ", " + std::to_string(time[1]) + ", " + std::to_string(time[2]) + "]";
+std::string TimeJson(const eb::SoundTime& time) {
+    return "[" + std::to_string(time.minute) + ", " + std::to_string(time.second) + ", " + std::to_string(time.frame) +
+           "]";
 }
 
 // A JSON object with the clip's start and end after the fields.
-std::string WithClip(std::string json, const eb::SoundClip& clip) {
+std::string WithClip(std::string json, const eb::XaSoundRequest& clip) {
     json.pop_back();
     return json + ", \"start\": " + TimeJson(clip.start) + ", \"end\": " + TimeJson(clip.end) + "}";
 }
@@ -219,13 +220,13 @@ std::string ItemJson(const eb::DisplayItem& item) {
             return JsonItem("linkEnd", {{"code", static_cast<uint32_t>(item.Type())}});
         case RecordType::ImageArea: {
             using Area = record::ImageArea;
-            const eb::SoundClip clip = item.Get(Area::kSound);
+            const eb::XaSoundRequest clip = item.Get(Area::kSound);
             return WithClip(JsonItem("imageArea", {{"x", item.Get(Area::kX)},
                                                    {"y", item.Get(Area::kY)},
                                                    {"height", item.Get(Area::kHeight)},
                                                    {"width", item.Get(Area::kWidth)},
                                                    {"target", item.Get(Area::kTarget)},
-                                                   {"soundMode", clip.mode},
+                                                   {"soundMode", clip.soundMode},
                                                    {"icon", item.Get(Area::kIconFlag)}}),
                             clip);
         }
@@ -236,8 +237,8 @@ std::string ItemJson(const eb::DisplayItem& item) {
                                               {"start", item.Get(record::PcmSoundStart::kStart)},
                                               {"length", item.Get(record::PcmSoundStart::kLength)}});
         case RecordType::XaSoundStart: {
-            const eb::SoundClip clip = item.Get(record::XaSoundStart::kSound);
-            return WithClip(JsonItem("xaSoundStart", {{"soundMode", clip.mode}}), clip);
+            const eb::XaSoundRequest clip = item.Get(record::XaSoundStart::kSound);
+            return WithClip(JsonItem("xaSoundStart", {{"soundMode", clip.soundMode}}), clip);
         }
         case RecordType::ColorGraphicStart: return JsonItem("colorGraphicStart", {});
         case RecordType::BmpImage: return JsonItem("bmpImage", {{"position", item.Get(record::BmpImage::kPosition)}});
