@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -98,6 +99,19 @@ struct HotRegion {
 
 enum class MouseAction { ButtonDown, ButtonUp, Move, CaptureLost };
 
+// One place the display has shown: enough to show it again as it was.
+struct HistorySlot {
+    int32_t subbook = -1;  // negative: an empty slot
+    int32_t position = 0;
+    int32_t vertical = 0;
+    int32_t horizontal = 0;
+
+    bool empty() const { return subbook < 0; }
+};
+
+// HistoryState bits.
+enum HistoryBits : unsigned { kHasPrevious = 1, kHasNext = 2, kHasCurrentHit = 4 };
+
 // Shows decoded entries: lays display lists out into lines and hot regions,
 // paints them into an off-screen surface, handles hover, clicks and the
 // selection, and copies the selected text.
@@ -110,8 +124,9 @@ public:
     DisplaySettings& settings() { return settings_; }
     void SetWindow(DisplayWindow* window) { window_ = window; }
 
-    // What a click on a reference or a sound does; the owner of the display
-    // sets both. A display left without them tells the user it cannot.
+    // What a click on a reference or a sound does. A reference shows its
+    // target in the selected subbook; a display left without a sound player
+    // tells the user it cannot play.
     std::function<void(uint32_t target)> showPosition;
     std::function<void(const DisplayItem& soundItem)> playSound;
     // The glyph of an external character; the default asks the gaiji cache
@@ -142,6 +157,20 @@ public:
 
     // Mouse at a window point. Returns the window rectangles whose look changed.
     std::vector<QRect> Mouse(MouseAction action, QPoint point);
+
+    // Decodes the entry at `position` of `subbook` (-1: its welcome page),
+    // lays it out and draws it at the scroll position, keeping it in the
+    // history. 1000 without a window or for a position beyond the content.
+    Status ShowPosition(int subbook, int32_t position, int vertical = 0, int horizontal = 0);
+    // The index-th hit of the current search, remembered as the current hit.
+    Status ShowHit(size_t index);
+    // One step through the history; nothing when that slot is empty.
+    Status Back();
+    Status Forward();
+    unsigned HistoryState() const;
+    static constexpr int kHistorySize = 20;
+    const std::array<HistorySlot, kHistorySize>& history() const { return history_; }
+    int historyIndex() const { return historyIndex_; }
 
     void SetSelection(QPoint start, QPoint end);
     void SelectAll() { SetSelection({0, 0}, {0x7FFFFFFF, 0x7FFFFFFF}); }
@@ -175,6 +204,12 @@ private:
     DecodedImage DecodeGraphic(uint32_t offset, bool jpeg);
     bool EnsureSurface(QSize size);
     const QFont& CachedFont(uint32_t attributes) const;
+    void RecordTarget(int subbook, int32_t position);
+    Status Show(const HistorySlot& slot);
+    Status Step(int direction);
+    void RecordTop();
+    size_t EntryStartLine(size_t line) const;
+    size_t LineAt(int y) const;
 
     BookContext& context_;
     Book book_;
@@ -195,6 +230,10 @@ private:
     int lastVertical_ = 0;
     int lastHorizontal_ = 0;
     int lastPaintedRows_ = 0;
+
+    std::array<HistorySlot, kHistorySize> history_{};
+    int historyIndex_ = 1;
+    std::optional<size_t> currentHit_;
 
     QPoint selectionStart_{-1, -1};
     QPoint selectionEnd_{-1, -1};

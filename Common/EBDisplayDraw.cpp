@@ -102,6 +102,7 @@ Status EBDisplay::Draw(int verticalPosition, int horizontalPosition) {
     ForEachRingPiece(top, bottom, [&](int clientRow, int surfaceRow, int count) {
         PaintRows(surfaceRow, count, surfaceRow - clientRow - lastVertical_, horizontalPosition);
     });
+    RecordTop();
     return Status::Ok;
 }
 
