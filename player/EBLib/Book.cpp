@@ -19,6 +19,8 @@ constexpr uint32_t kIndexHeaderRest = 14;
 constexpr uint8_t kControlCodeLead = 0x1F;
 constexpr uint16_t kWelcomeFormat = 12;
 
+constexpr const char* kTextCutShort = "the file ends inside the text area";
+
 bool DropsDuplicateStart(uint16_t id) {
     switch (id) {
         case kIndexSuffixA: case kIndexSuffixB: case kIndexSuffixC:
@@ -31,7 +33,8 @@ bool DropsDuplicateStart(uint16_t id) {
 }
 
 void Skip(BookFile& file, int32_t bytes) {
-    if (file.Seek(bytes, SeekOrigin::Current) < 0) throw BookDataError();
+    const int32_t at = file.Tell();
+    if (file.Seek(bytes, SeekOrigin::Current) < 0) throw file.DamageAt(at, "the data ends inside the index table");
 }
 
 }  // namespace
@@ -50,8 +53,11 @@ void Book::CloseFile() {
     if (SubbookRecord* record = SelectedRecord()) record->flags &= static_cast<uint8_t>(~kTextFileOpen);
 }
 
-void Book::ReportDataError(const BookDataError& error) {
-    context_.notifier.Notify("Error", error.what(), NoticeIcon::Error);
+void Book::ReportDataError(const BookDataError& error) { context_.damage.Report(error.damage()); }
+
+// A position from a hit or a reference that the open file does not hold.
+void Book::ReportPositionOutside(int32_t position) {
+    ReportDataError(file_.DamageAt(position, "the position lies outside the data"));
 }
 
 Status Book::SelectSubbook(int index) {
@@ -78,6 +84,7 @@ Status Book::SelectSubbook(int index) {
     indexTable_.clear();
     const Status opened = file_.Open(*path);
     if (opened == Status::OutOfMemory) context_.notifier.Notify("Error", kInflateMemoryText, NoticeIcon::Error);
+    if (file_.openFailure()) context_.damage.Report(*file_.openFailure());
     if (opened != Status::Ok) return opened;
 
     selected_ = index;
@@ -92,6 +99,27 @@ Status Book::SelectSubbook(int index) {
     }
     LoadGaiji(*this);
     return Status::Ok;
+}
+
+Status Book::SeekText(int32_t position) {
+    if (position >= 0 && file_.Seek(position) >= 0) return Status::Ok;
+    if (position >= 0 && textFileOpen_ && IndexIdAt(static_cast<uint32_t>(position)) == kIndexText) {
+        ReportDataError(file_.DamageAt(position, kTextCutShort));
+    }
+    return Status::FileMissing;
+}
+
+Status Book::CheckSubbookFiles(int index) {
+    const unsigned before = context_.damage.count();
+    if (const Status selected = SelectSubbook(index); selected != Status::Ok) return selected;
+    const SubbookTable& table = context_.subbooks;
+    for (const std::optional<std::string>& path : {table.GraphicsFilePath(index), table.SoundFilePath(index)}) {
+        // A book without pictures or sounds has no such file; one that stands
+        // there but cannot be opened is damage.
+        BookFile other;
+        if (path && other.Open(*path) != Status::Ok && other.openFailure()) context_.damage.Report(*other.openFailure());
+    }
+    return context_.damage.count() == before ? Status::Ok : Status::FileMissing;
 }
 
 Status Book::ReadIndexTable() {
@@ -154,7 +182,10 @@ void Book::ReadMultiSearchTable(const SubbookIndexEntry& where, std::vector<Subb
         const uint8_t members = file_.ReadUInt8();
         Skip(file_, 1 + 30);
         for (uint8_t m = 0; m < members; ++m) {
-            if (static_cast<uint64_t>(file_.Tell()) + kIndexEntrySize > end) throw BookDataError();
+            if (static_cast<uint64_t>(file_.Tell()) + kIndexEntrySize > end) {
+                throw file_.DamageAt(file_.Tell(), "the multi-search table lists more entries than its " +
+                                                       std::to_string(where.blockCount) + " blocks hold");
+            }
             SubbookIndexEntry entry;
             entry.id = file_.ReadUInt8();
             Skip(file_, 1);
@@ -241,6 +272,10 @@ Status Book::Decode(DecodeSettings settings, DisplayList* list, std::string* key
         status = Status::NotRepresentable;
     }
     positionReached_ = static_cast<int32_t>(cursor_.Position());
+    if ((status == Status::Ok || status == Status::NothingDecoded) && EndsInsideTextArea()) {
+        ReportDataError(file_.DamageAt(positionReached_, kTextCutShort));
+        status = Status::FileMissing;
+    }
     file_.Seek(positionReached_);
     if (status != Status::Ok && status != Status::NothingDecoded) {
         if (list) list->assign(1, 0);
@@ -284,7 +319,7 @@ Status Book::DecodeHeading(int subbook, int32_t headingPosition, bool withGaiji,
     if (headingPosition <= 0) return Status::NothingFound;
     if (const Status selected = EnsureSelected(subbook); selected != Status::Ok) return selected;
     if (file_.Seek(headingPosition) < 0) {
-        ReportDataError(BookDataError());
+        ReportPositionOutside(headingPosition);
         return Status::FileMissing;
     }
     const uint32_t options = outputOptions_;
@@ -302,10 +337,16 @@ Status Book::DecodeEntryAt(int subbook, int32_t position, DisplayList& entry) {
         if (start >= 0) position = start;
     }
     if (position < 0 || file_.Seek(position) < 0) {
-        ReportDataError(BookDataError());
+        ReportPositionOutside(position);
         return Status::FileMissing;
     }
     return DecodeText(kDecodeHighlight, entry);
+}
+
+// Text stops at a code: the end of the file inside the text area, which the
+// index table says goes on, means the file was cut short.
+bool Book::EndsInsideTextArea() {
+    return textFileOpen_ && IndexIdAt(static_cast<uint32_t>(positionReached_)) == kIndexText && !cursor_.Request(1);
 }
 
 int32_t Book::NextEntryPosition() {

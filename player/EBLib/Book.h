@@ -70,6 +70,15 @@ public:
     // SubbookNotSelectable for an index outside the table, FileMissing when
     // the text file is missing or cannot be read.
     Status SelectSubbook(int index);
+    // Moves the open file to `position`, where decoding is to start. Ok; or
+    // FileMissing for a position outside the file, told as damage when the
+    // index table places it in the text area (the file was cut short).
+    Status SeekText(int32_t position);
+    // Opens everything the subbook reads from: selects it (its text file,
+    // index table and gaiji fonts) and opens its graphics and sound files.
+    // What fails its checks is reported. Ok, the status of a failed
+    // selection, or FileMissing when damage was found.
+    Status CheckSubbookFiles(int index);
     // Reads the selected subbook's index table from its index page; the file
     // position is kept.
     Status ReadIndexTable();
@@ -132,6 +141,8 @@ private:
     void ReadMultiSearchTable(const SubbookIndexEntry& where, std::vector<SubbookIndexEntry>& table);
     static void AddMultiSearchEntry(SubbookIndexEntry entry, std::vector<SubbookIndexEntry>& table);
     void ReportDataError(const BookDataError& error);
+    void ReportPositionOutside(int32_t position);
+    bool EndsInsideTextArea();
     Status EnsureSelected(int subbook);
     Status Decode(DecodeSettings settings, DisplayList* list, std::string* key);
     int32_t ScanBackForEntryStart(uint32_t position, int count, uint32_t floor);

@@ -19,6 +19,8 @@ struct BookContext {
     explicit BookContext(Notifier& notifier) : notifier(notifier) {}
 
     Notifier& notifier;
+    // Book data that failed its checks, told through the notifier.
+    DamageReports damage{notifier};
     SubbookTable subbooks;
     // Every subbook's external characters, ready to draw.
     GaijiCache gaiji;

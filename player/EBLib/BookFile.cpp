@@ -12,6 +12,8 @@
 #include <new>
 #include <optional>
 #include <span>
+#include <string>
+#include <system_error>
 
 #include "ByteOrder.h"
 #include "EbzipFormat.h"
@@ -46,21 +48,6 @@ uint32_t ReadAt(int fd, uint8_t* destination, uint32_t length, int64_t offset) {
         done += static_cast<uint32_t>(got);
     }
     return done;
-}
-
-// Only a regular file is a data file. A directory opens too on this system,
-// and opening a FIFO or a device in a book's place would wait for a writer or
-// for the device forever, so nothing is opened blocking: what else stands
-// under a book file's name is refused once fstat tells what it is.
-int OpenRegularFile(const fs::path& name) {
-    const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return -1;
-    struct stat status {};
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 int64_t FileSize(int fd) {
@@ -111,6 +98,7 @@ bool BookFile::IsOpen() const { return fd_ >= 0; }
 void BookFile::Release() {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
+    path_.clear();
     position_ = 0;
     size_ = 0;
     readAheadStart_ = 0;
@@ -127,13 +115,37 @@ uint32_t BookFile::mtime() const { return ebzip_ ? ebzip_->header.modificationTi
 uint16_t BookFile::indexWidth() const { return ebzip_ ? static_cast<uint16_t>(ebzip_->layout.indexWidth) : 0; }
 int32_t BookFile::sliceSize() const { return ebzip_ ? static_cast<int32_t>(ebzip_->layout.sliceSize) : 0; }
 
+// Only a regular file is a data file. A directory opens too on this system,
+// and opening a FIFO or a device in a book's place would wait for a writer or
+// for the device forever, so nothing is opened blocking: what else stands
+// under a book file's name is refused once fstat tells what it is.
+int BookFile::OpenRegularFile(const fs::path& name) {
+    const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        // A name that leads nowhere (a dangling link) is a missing file.
+        if (errno != ENOENT) openFailure_ = Damage{name.string(), -1, "cannot be opened: " + std::system_category().message(errno)};
+        return -1;
+    }
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        openFailure_ = Damage{name.string(), -1, "is not a regular file"};
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 Status BookFile::Open(const fs::path& name) {
     if (IsOpen()) Close();
+    openFailure_.reset();
     // A file found under its own name is always served as it lies, whatever
     // its first bytes look like.
     if (const auto plain = FindIgnoringCase(name)) {
         const int fd = OpenRegularFile(*plain);
-        if (fd >= 0) return OpenPlainDescriptor(fd);
+        if (fd >= 0) {
+            path_ = *plain;
+            return OpenPlainDescriptor(fd);
+        }
     }
     fs::path compressedName = name;
     compressedName += ".ebz";
@@ -141,14 +153,27 @@ Status BookFile::Open(const fs::path& name) {
     if (!compressed) return Status::FileMissing;
     const int fd = OpenRegularFile(*compressed);
     if (fd < 0) return Status::FileMissing;
-    return OpenEbzip(fd);
+    const Status opened = OpenEbzip(fd);
+    if (opened == Status::Ok) {
+        openFailure_.reset();
+        path_ = *compressed;
+    } else if (opened != Status::OutOfMemory) {
+        openFailure_ = Damage{compressed->string(), 0, "the EBZIP header is damaged"};
+    }
+    return opened;
 }
 
 Status BookFile::OpenForReading(const fs::path& name) {
     if (IsOpen()) Close();
+    openFailure_.reset();
     const int fd = OpenRegularFile(name);
     if (fd < 0) return Status::FileMissing;
+    path_ = name;
     return OpenPlainDescriptor(fd);
+}
+
+BookDataError BookFile::DamageAt(int64_t position, std::string what) const {
+    return BookDataError(Damage{path_.string(), position, std::move(what)});
 }
 
 Status BookFile::OpenPlainDescriptor(int fd) {
@@ -327,14 +352,20 @@ bool BookFile::LoadSlice(uint64_t slice) {
 }
 
 void BookFile::ReadExactly(void* destination, uint32_t length) {
-    if (Read(destination, length) != length) throw BookDataError();
+    const int32_t at = Tell();
+    const uint32_t got = Read(destination, length);
+    if (got != length) {
+        throw DamageAt(at, "only " + std::to_string(got) + " of the " + std::to_string(length) +
+                               " bytes wanted can be read");
+    }
 }
 
 int32_t BookFile::SeekBlock(uint32_t block) {
     // Block numbers start at 1; a 0 means the book's own structure is broken,
     // and so does a block beyond the data.
-    const int32_t position = block == 0 ? -1 : SeekTo((int64_t{block} - 1) * kBlockSize);
-    if (position < 0) throw BookDataError();
+    if (block == 0) throw DamageAt(-1, "block 0 is asked for, and blocks are numbered from 1");
+    const int32_t position = SeekTo((int64_t{block} - 1) * kBlockSize);
+    if (position < 0) throw DamageAt(-1, "block " + std::to_string(block) + " lies beyond the end of the data");
     return position;
 }
 

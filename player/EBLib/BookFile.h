@@ -3,26 +3,18 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <stdexcept>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "Damage.h"
 #include "Status.h"
 
 namespace eb {
 
-// Texts of the notices that belong to file access.
-inline constexpr const char* kReadErrorText = "読み込みｴﾗｰ";
+// The text of the notice that belongs to file access (kReadErrorText is in Damage.h).
 inline constexpr const char* kInflateMemoryText =
     "メモリ不足です。空きメモリを増やすか、辞書の圧縮を解除してください。";
-
-// Thrown by the typed readers when the book holds fewer bytes than its own
-// structure promises. Whoever runs the current operation catches it, tells the
-// user and fails that operation; the program goes on.
-class BookDataError : public std::runtime_error {
-public:
-    explicit BookDataError(const char* text = kReadErrorText) : std::runtime_error(text) {}
-};
 
 inline constexpr uint32_t kBlockSize = 2048;
 // Where a block number of 0 points: nowhere. Seek refuses it (as an int32_t
@@ -50,7 +42,8 @@ public:
     // Opens `name`, or `name.ebz` when `name` does not exist; both are found
     // without regard to case. FileMissing when neither opens or the EBZIP
     // header is not one this reader accepts; OutOfMemory when the buffers or
-    // zlib's stream cannot be had (the caller shows kInflateMemoryText).
+    // zlib's stream cannot be had (the caller shows kInflateMemoryText). Only
+    // a regular file opens, and nothing is waited for (a FIFO in a book's place).
     Status Open(const std::filesystem::path& name);
     // Auxiliary files of the program itself: exactly this name, no EBZIP.
     // FileMissing or OutOfMemory as for Open.
@@ -64,6 +57,15 @@ public:
     Status Close();
     // Drops a file being written without replacing the old one.
     void Discard();
+
+    // Why the last Open failed although something stands under the name:
+    // not a regular file, not readable, a damaged EBZIP header. Nothing when
+    // the file is simply not there, or the open succeeded.
+    const std::optional<Damage>& openFailure() const { return openFailure_; }
+    // The file open now, as found (".ebz" included).
+    const std::filesystem::path& path() const { return path_; }
+    // What a check that failed at `position` throws, naming this file.
+    BookDataError DamageAt(int64_t position, std::string what) const;
 
     bool IsOpen() const;
     // Plain and EBZIP files alike: the position lies from 0 to the size of
@@ -102,6 +104,7 @@ private:
     struct Ebzip;
     struct Writer;
 
+    int OpenRegularFile(const std::filesystem::path& name);
     Status OpenPlainDescriptor(int fd);
     Status OpenEbzip(int fd);
     int32_t SeekTo(int64_t target);
@@ -114,6 +117,8 @@ private:
     void Release();
 
     int fd_ = -1;
+    std::filesystem::path path_;
+    std::optional<Damage> openFailure_;
     // The caller's position in the data and the data's size: the file's own
     // for a plain file, the uncompressed size for an EBZIP file.
     int64_t position_ = 0;

@@ -62,18 +62,40 @@ std::optional<std::u16string> Title(const uint8_t* p, size_t size, bool latin) {
     return title;
 }
 
-std::optional<std::vector<uint8_t>> ReadWholeFile(const fs::path& path) {
+// Reads the whole file into `bytes`, naming in `name` the file found (it
+// may be the EBZIP copy). The damage when the file cannot be read.
+std::optional<Damage> ReadWholeFile(const fs::path& path, std::vector<uint8_t>& bytes, std::string& name) {
     BookFile file;
-    if (file.Open(path) != Status::Ok) return std::nullopt;
-    std::vector<uint8_t> bytes;
+    name = path.string();
+    if (file.Open(path) != Status::Ok) return file.openFailure().value_or(Damage{name, -1, "cannot be read"});
+    name = file.path().string();
     constexpr uint32_t kChunk = 64 * 1024;
     for (;;) {
         const size_t had = bytes.size();
         bytes.resize(had + kChunk);
         const uint32_t got = file.Read(bytes.data() + had, kChunk);
         bytes.resize(had + got);
-        if (got < kChunk) return bytes;
+        if (got < kChunk) return std::nullopt;
     }
+}
+
+// What is wrong with a catalog that ParseCatalog refused, and where.
+Damage CatalogDamage(const std::string& name, std::span<const uint8_t> bytes, uint8_t kind, CatalogError error,
+                     const Catalog& catalog) {
+    const CatalogLayout& layout = kind == kKindEB ? kEBLayout : kEPWINGLayout;
+    if (error == CatalogError::InvalidTitle) {
+        const size_t entry = catalog.entries.size();  // the entries before it were read
+        return Damage{name, static_cast<int64_t>(kHeaderSize + entry * layout.entrySize + layout.titleOffset),
+                      "the title of subbook " + std::to_string(entry + 1) + " holds a code that is no JIS X 0208 character",
+                      kInvalidCharacterText};
+    }
+    const auto end = static_cast<int64_t>(bytes.size());
+    if (bytes.size() < kHeaderSize) return Damage{name, end, "the file ends inside its 16-byte header"};
+    const size_t count = format::ReadBigEndian<uint16_t>(bytes.data(), 2);
+    if (kHeaderSize + count * layout.entrySize > bytes.size()) {
+        return Damage{name, end, "the file ends before the " + std::to_string(count) + " subbook entries it announces"};
+    }
+    return Damage{name, end, "the file ends inside the record of data file names it announces"};
 }
 
 bool LanguageIsLatin(const fs::path& directory) {
@@ -194,16 +216,18 @@ bool ReadBookDirectory(BookContext& context, const fs::path& directory) {
         return true;
     }
 
-    auto bytes = ReadWholeFile(catalogPath);
-    Catalog catalog;
-    const CatalogError error =
-        bytes ? ParseCatalog(*bytes, kind, (bookFlags & kLatinBook) != 0, catalog) : CatalogError::Truncated;
-    if (error == CatalogError::InvalidTitle) {
-        context.notifier.Notify("Error", kInvalidCharacterText, NoticeIcon::Error);
+    // Every damaged book is told: reading a book's catalog is an operation of its own.
+    context.damage.BeginOperation();
+    std::vector<uint8_t> bytes;
+    std::string name;
+    if (const std::optional<Damage> unreadable = ReadWholeFile(catalogPath, bytes, name)) {
+        context.damage.Report(*unreadable);
         return true;
     }
+    Catalog catalog;
+    const CatalogError error = ParseCatalog(bytes, kind, (bookFlags & kLatinBook) != 0, catalog);
     if (error != CatalogError::None) {
-        context.notifier.Notify("Error", kReadErrorText, NoticeIcon::Error);
+        context.damage.Report(CatalogDamage(name, bytes, kind, error, catalog));
         return true;
     }
 

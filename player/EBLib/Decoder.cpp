@@ -322,7 +322,7 @@ Code TextDecoder::NextCode() {
     cursor_.Request(2);  // no code takes more
     size_t used = 0;
     const Code code = ParseCode(cursor_.Data(), cursor_.Available(), used, settings_.latin);
-    if (code.IsEnd() && cursor_.Available() > 0) throw BookDataError();
+    if (code.IsEnd() && cursor_.Available() > 0) throw cursor_.DamageHere("the file ends inside a code");
     cursor_.Advance(used);
     return code;
 }

@@ -149,7 +149,7 @@ void AppendDotSection(std::vector<uint8_t>& block, int size) {
 }
 
 GaijiFont ReadFont(BookFile& file, uint32_t position) {
-    if (file.Seek(static_cast<int32_t>(position)) < 0) throw BookDataError();
+    if (file.Seek(static_cast<int32_t>(position)) < 0) throw file.DamageAt(position, "the font lies outside the file");
     uint8_t header[kFontHeaderSize];
     file.ReadExactly(header, sizeof header);
     GaijiFont font;
@@ -159,7 +159,9 @@ GaijiFont ReadFont(BookFile& file, uint32_t position) {
     font.count = static_cast<uint16_t>(header[12] << 8 | header[13]);
     if (!font.usable()) return font;
     font.bitmaps.resize(size_t{font.count} * kFontRows * (font.width / 8u));
-    if (file.Seek(static_cast<int32_t>(position + kBlockSize)) < 0) throw BookDataError();
+    if (file.Seek(static_cast<int32_t>(position + kBlockSize)) < 0) {
+        throw file.DamageAt(position, "the font's glyphs lie outside the file");
+    }
     file.ReadExactly(font.bitmaps.data(), static_cast<uint32_t>(font.bitmaps.size()));
     return font;
 }
@@ -312,14 +314,19 @@ std::vector<GaijiFont> ReadGaijiFonts(Book& book) {
         try {
             fonts.push_back(ReadFont(file, position));
         } catch (const BookDataError& error) {
-            context.notifier.Notify("Error", error.what(), NoticeIcon::Error);
+            context.damage.Report(error.damage());
         }
     };
     if (record->isEPWING()) {
         const std::string folder = record->bookPath + Utf16ToUtf8(record->directoryName) + "/GAIJI/";
         for (const std::u16string* name : {&record->narrowGaijiFileName, &record->wideGaijiFileName}) {
             BookFile font;
-            if (!name->empty() && font.Open(folder + Utf16ToUtf8(*name)) == Status::Ok) keep(font, 0);
+            if (name->empty()) continue;
+            if (font.Open(folder + Utf16ToUtf8(*name)) == Status::Ok) {
+                keep(font, 0);
+            } else if (font.openFailure()) {
+                context.damage.Report(*font.openFailure());
+            }
         }
     } else {
         BookFile& file = book.file();

@@ -3,6 +3,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Damage.h"
+
 namespace eb {
 
 enum class NoticeIcon { Error, Warning, Information };
@@ -14,6 +16,9 @@ class Notifier {
 public:
     virtual ~Notifier() = default;
     virtual void Notify(std::string_view caption, std::string_view text, NoticeIcon icon) = 0;
+    // Book data that failed its checks: an error notice naming the file, the
+    // position and what was wrong, unless the program wants more.
+    virtual void NotifyDamage(const Damage& damage) { Notify("Error", DamageText(damage), NoticeIcon::Error); }
 };
 
 // Keeps every notice; used by tests and by callers that report later.
@@ -28,6 +33,29 @@ public:
         notices.push_back({std::string(caption), std::string(text), icon});
     }
     std::vector<Notice> notices;
+};
+
+// Where the book layer reports damage. The first damage of an operation
+// reaches the notifier; later ones are counted, not shown, so a lookup that
+// meets one damaged page on every try tells the user once. Whoever drives
+// the operations begins each one: the viewer each lookup, ebquery each
+// command (a new set of reports starts an operation).
+class DamageReports {
+public:
+    explicit DamageReports(Notifier& notifier) : notifier_(notifier) {}
+
+    void BeginOperation() { toldInOperation_ = false; }
+    void Report(const Damage& damage);
+
+    // Every damage reported since the program began, shown or not.
+    unsigned count() const { return count_; }
+    const Damage& last() const { return last_; }
+
+private:
+    Notifier& notifier_;
+    bool toldInOperation_ = false;
+    unsigned count_ = 0;
+    Damage last_;
 };
 
 // Long work (the folder scan, searches) asks this between steps whether the

@@ -172,7 +172,9 @@ Status IsMethodAvailable(Book& book, int subbook, int method, const SearchOption
         return offered ? Status::Ok : Status::MethodNotOffered;
     }
     if (method == kMethodAutomatic) return Status::Ok;
-    if (book.SelectSubbook(subbook) != Status::Ok) return Status::MethodNotOffered;
+    // A subbook whose text file cannot be read offers nothing, but saying so
+    // would blame the wrong thing: the selection's own status says why.
+    if (const Status selected = book.SelectSubbook(subbook); selected != Status::Ok) return selected;
     auto any = [&](std::span<const uint16_t> ids, uint16_t serial = 0) {
         return std::ranges::any_of(ids, [&](uint16_t id) { return book.FindIndex(id, serial) != nullptr; });
     };
@@ -222,6 +224,7 @@ Status Searcher::Search(int subbook, std::u16string_view typed, int method) {
     const bool japanese = !jis->empty() && !english;
     if (options_.keywordHighlight) ParseKeywordList(word, book_.context().keywordList);
 
+    const unsigned damageBefore = book_.context().damage.count();
     Status status = options_.englishEndingCorrection && method != kMethodFullText && english
                         ? SearchEndingCandidates(subbook, word, method)
                         : SearchCandidates(subbook, word, method);
@@ -229,7 +232,11 @@ Status Searcher::Search(int subbook, std::u16string_view typed, int method) {
     if (status != Status::Cancelled && hits().Count() == 0 && headwordMethod && options_.japaneseBaseFormCorrection &&
         japanese)
         status = SearchBaseForms(subbook, word, method);
-    if (hits().Count() == 0) return status == Status::Ok ? Status::NothingFound : status;
+    if (hits().Count() == 0) {
+        // Nothing found because a page could not be read is no "nothing found".
+        if (book_.context().damage.count() != damageBefore) return Status::FileMissing;
+        return status == Status::Ok ? Status::NothingFound : status;
+    }
 
     const bool recorded = (methodUsed_ >= kMethodExact && methodUsed_ <= kMethodHeadingKeyword) ||
                           methodUsed_ == kMethodFullText;
@@ -418,13 +425,17 @@ Status Searcher::PrepareKey(std::u16string_view word, uint16_t id) {
 }
 
 // Walks from the root down the branch pages and then along the leaves.
-// Every page must lie inside the index and none is read twice: damaged
-// pages end the walk instead of looping or reading elsewhere.
+// Every page must lie inside the index and none is read twice: a damaged
+// page ends the walk with a report naming it, instead of looping, reading
+// elsewhere or passing for the end of the index.
 Status Searcher::Traverse(const SubbookIndexEntry& index, const Key& key) {
     const uint32_t first = index.startBlock;
     const uint64_t end = uint64_t{index.startBlock} + index.blockCount;
+    if (index.blockCount == 0) return Status::NothingFound;  // an index without pages holds no word
     visited_.clear();
+    BookFile& file = book_.file();
     uint32_t block = first;
+    int64_t pointer = -1;  // where the block number of the page to read was found
     std::array<uint8_t, kBlockSize>& page = page_;
     Status added = Status::NothingFound;
     // Group pages are sorted by the normalised kana form, plain pages by the
@@ -433,16 +444,27 @@ Status Searcher::Traverse(const SubbookIndexEntry& index, const Key& key) {
     const std::string& descent = std::min(key.key, key.normalised);
     OpenGroup group;
     try {
-        while (block >= first && block < end && FirstVisit(block)) {
+        for (;;) {
+            if (block < first || block >= end) {
+                throw file.DamageAt(pointer, "points to block " + std::to_string(block) + ", outside the index (blocks " +
+                                                 std::to_string(first) + " to " + std::to_string(end - 1) + ")");
+            }
+            if (!FirstVisit(block)) {
+                throw file.DamageAt(pointer, "points back to block " + std::to_string(block) + ", read already");
+            }
             if (Cancelled()) return Status::Cancelled;
             pagesRead_.push_back(block);
-            book_.file().SeekBlock(block);
-            book_.file().ReadExactly(page.data(), kBlockSize);
+            const uint32_t pageStart = BlockPosition(block);
+            file.SeekBlock(block);
+            file.ReadExactly(page.data(), kBlockSize);
             const uint8_t flags = page[0];
             if (!(flags & kLeafPage)) {
                 const size_t keyLength = page[1];
                 const size_t count = format::ReadBigEndian<uint32_t>(&page[2], 2);
-                if (keyLength == 0 || 4 + count * (keyLength + 4) > kBlockSize) break;
+                if (keyLength == 0 || 4 + count * (keyLength + 4) > kBlockSize) {
+                    throw file.DamageAt(pageStart, "a branch page of " + std::to_string(count) + " entries of " +
+                                                       std::to_string(keyLength) + "-byte keys, which do not fit");
+                }
                 // Branch entries are sorted: the child is that of the first
                 // entry not below the key, found by halving.
                 auto entryAt = [&](size_t i) { return &page[4 + i * (keyLength + 4)]; };
@@ -458,19 +480,23 @@ Status Searcher::Traverse(const SubbookIndexEntry& index, const Key& key) {
                     else high = middle;
                 }
                 // A key beyond every branch entry is beyond every leaf too.
-                const uint32_t child =
-                    low < count ? format::ReadBigEndian<uint32_t>(entryAt(low) + keyLength, 4) : 0;
-                if (child == 0) break;
-                block = child;
+                if (low == count) break;
+                pointer = pageStart + (entryAt(low) + keyLength - page.data());
+                block = format::ReadBigEndian<uint32_t>(entryAt(low) + keyLength, 4);
                 continue;
             }
             bool stop = false;
-            if (!ReadLeaf(page.data(), key, group, stop, added)) break;
+            if (!ReadLeaf(page.data(), key, group, stop, added)) {
+                throw file.DamageAt(pageStart, "a leaf page whose " + std::to_string(format::ReadBigEndian<uint32_t>(&page[2], 2)) +
+                                                   " entries run past its end or are of no known kind");
+            }
             if (added == Status::HitListFull || stop || (flags & kLastPage)) break;
+            if (block + uint64_t{1} == end) throw file.DamageAt(pageStart, "the index ends on a leaf page not marked as its last");
+            pointer = pageStart;
             ++block;
         }
     } catch (const BookDataError& error) {
-        book_.context().notifier.Notify(kErrorCaption, error.what(), NoticeIcon::Error);
+        book_.context().damage.Report(error.damage());
     }
     return added;
 }

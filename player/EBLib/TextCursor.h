@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "BookFile.h"
@@ -39,10 +40,13 @@ public:
     uint32_t Bcd4();       // eight digits
     uint32_t BcdPosition();  // block (hi × 10000 + lo) and offset, as a byte position
 
+    // What a check that fails at the position throws.
+    BookDataError DamageHere(std::string what) const { return file_.DamageAt(Position(), std::move(what)); }
+
 private:
     bool Refill(size_t count);
     const uint8_t* Take(size_t count) {
-        if (!Request(count)) throw BookDataError();
+        if (!Request(count)) throw DamageHere("the file ends inside a code");
         const uint8_t* bytes = Data();
         offset_ += count;
         return bytes;

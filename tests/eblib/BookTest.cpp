@@ -141,7 +141,8 @@ TEST_F(BookTest, DamagedIndexPagesFailTheSelectionWithAMessage) {
     EXPECT_EQ(book.selectedSubbook(), -1);
     EXPECT_FALSE(context.subbooks.Get(0)->flags & eb::kTextFileOpen);
     ASSERT_EQ(notifier.notices.size(), 1u);
-    EXPECT_EQ(notifier.notices[0].text, eb::kReadErrorText);
+    EXPECT_EQ(notifier.notices[0].text, std::string(eb::kReadErrorText) + ": " + (dir / "SUB/DATA/HONMON").string() +
+                                            ", byte 2050 (block 2, offset 2): the data ends inside the index table");
 }
 
 TEST_F(BookTest, IndexPageZeroIsReportedAsAReadError) {
@@ -154,7 +155,8 @@ TEST_F(BookTest, IndexPageZeroIsReportedAsAReadError) {
     ASSERT_EQ(eb::ScanBooks(context, dir.path()), eb::Status::Ok);
     EXPECT_EQ(book.SelectSubbook(0), eb::Status::FileMissing);
     ASSERT_EQ(notifier.notices.size(), 1u);
-    EXPECT_EQ(notifier.notices[0].text, eb::kReadErrorText);
+    EXPECT_EQ(notifier.notices[0].text, std::string(eb::kReadErrorText) + ": " + (dir / "SUB/DATA/HONMON").string() +
+                                            ": block 0 is asked for, and blocks are numbered from 1");
 }
 
 TEST_F(BookTest, MultiSearchTableLargerThanItsBlocksIsDamaged) {

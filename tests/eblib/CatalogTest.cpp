@@ -229,7 +229,15 @@ TEST_F(ScanTest, DamagedCatalogsAreReportedAndSkipped) {
     EXPECT_EQ(Title(0), "無事な本");
     std::vector<std::string> texts;
     for (const auto& notice : notifier.notices) texts.push_back(notice.text);
-    EXPECT_EQ(texts, (std::vector<std::string>{eb::kReadErrorText, eb::kReadErrorText, eb::kInvalidCharacterText}));
+    const std::string readError = eb::kReadErrorText, invalidCharacter = eb::kInvalidCharacterText;
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         readError + ": " + (dir / "short/CATALOGS").string() +
+                             ", byte 180 (block 1, offset 180): the file ends before the 3 subbook entries it announces",
+                         readError + ": " + (dir / "tiny/catalogs").string() +
+                             ", byte 3 (block 1, offset 3): the file ends inside its 16-byte header",
+                         invalidCharacter + ": " + (dir / "title/CATALOG").string() +
+                             ", byte 18 (block 1, offset 18): the title of subbook 1 holds a code that is no JIS X 0208 "
+                             "character"}));
 }
 
 TEST_F(ScanTest, ACancelledScanStopsWithStatus15) {

@@ -236,15 +236,23 @@ TEST(DamagedText, CodeCutOffByTheEndOfTheFileIsAReadError) {
     ASSERT_EQ(disk.book.SelectSubbook(0), eb::Status::Ok);
     EXPECT_EQ(disk.Display(StreamPosition(0), kAll), "");
     EXPECT_EQ(disk.lastStatus(), eb::Status::FileMissing);
-    EXPECT_EQ(disk.NoticeTexts(), std::vector<std::string>{"Error: 読み込みｴﾗｰ"});
+    EXPECT_EQ(disk.NoticeTexts(), std::vector<std::string>{"Error: 読み込みｴﾗｰ: " + text + ", byte " +
+                                                           std::to_string(StreamPosition(0) + 4) +
+                                                           " (block 3, offset 4): the file ends inside a code"});
 }
 
-TEST(DamagedText, EndOfTheFileBetweenCodesEndsTheText) {
+// The index table says the text area goes on: a file that ends between two
+// codes inside it was cut short, and the text decoded is not the whole entry.
+TEST(DamagedText, EndOfTheFileInsideTheTextAreaIsAReadError) {
     BookOnDisk disk(StreamBook({"あい"}));
-    std::filesystem::resize_file(disk.context.subbooks.TextFilePath(0).value(), StreamPosition(0) + 4);
+    const std::string text = disk.context.subbooks.TextFilePath(0).value();
+    std::filesystem::resize_file(text, StreamPosition(0) + 4);
     ASSERT_EQ(disk.book.SelectSubbook(0), eb::Status::Ok);
-    EXPECT_EQ(disk.Display(StreamPosition(0), kAll), "あい");
-    EXPECT_EQ(disk.lastStatus(), eb::Status::Ok);
+    EXPECT_EQ(disk.Display(StreamPosition(0), kAll), "");
+    EXPECT_EQ(disk.lastStatus(), eb::Status::FileMissing);
+    EXPECT_EQ(disk.NoticeTexts(), std::vector<std::string>{"Error: 読み込みｴﾗｰ: " + text + ", byte " +
+                                                           std::to_string(StreamPosition(0) + 4) +
+                                                           " (block 3, offset 4): the file ends inside the text area"});
     EXPECT_EQ(disk.book.NextEntryPosition(), -1);
 }
 

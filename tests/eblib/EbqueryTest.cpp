@@ -57,14 +57,14 @@ TEST_F(EbqueryBooks, JsonHasFilesAndIndexTables) {
         "  {\"index\": 0, \"kind\": \"EB\", \"latin\": true, \"welcome\": false, \"title\": \"Latin \\\"quoted\\\"\", "
         "\"directory\": \"LAT\", \"textFile\": \"" + root + "/1/LAT/START\", \"graphicsFile\": \"" + root +
         "/1/LAT/START\", \"soundFile\": \"" + root + "/1/LAT/SOUND\", \"narrowGaijiFile\": \"\", "
-        "\"wideGaijiFile\": \"\", \"indexes\": []},\n"
+        "\"wideGaijiFile\": \"\", \"indexes\": [], \"damage\": null},\n"
         "  {\"index\": 1, \"kind\": \"EPWING\", \"latin\": false, \"welcome\": true, \"title\": \"国語\", "
         "\"directory\": \"KOKUGO\", \"textFile\": \"" + root + "/2/KOKUGO/DATA/HONMON\", \"graphicsFile\": \"" +
         root + "/2/KOKUGO/DATA/HONMON\", \"soundFile\": \"" + root + "/2/KOKUGO/DATA/HONMON\", "
         "\"narrowGaijiFile\": \"GAIHAN\", \"wideGaijiFile\": \"GAIZEN\", \"indexes\": ["
         "{\"id\": 0, \"serial\": 0, \"startBlock\": 3, \"blockCount\": 4}, "
         "{\"id\": 255, \"serial\": 0, \"startBlock\": 2, \"blockCount\": 1}, "
-        "{\"id\": 161, \"serial\": 1, \"startBlock\": 7, \"blockCount\": 2}]}\n"
+        "{\"id\": 161, \"serial\": 1, \"startBlock\": 7, \"blockCount\": 2}], \"damage\": null}\n"
         "]\n";
     EXPECT_EQ(run.output, expected);
 }

@@ -241,7 +241,8 @@ TEST_F(GaijiBooks, DamagedFontIsReportedAndLeavesTheOtherFont) {
     EXPECT_TRUE(Find(0, 0xA121, false));
     EXPECT_FALSE(Find(0, 0xB021, true));
     ASSERT_EQ(notifier.notices.size(), 1u);
-    EXPECT_EQ(notifier.notices[0].text, eb::kReadErrorText);
+    EXPECT_EQ(notifier.notices[0].text, std::string(eb::kReadErrorText) + ": " + (dir / "BROKEN/GAIJI/FULL").string() +
+                                            ", byte 2048 (block 2, offset 0): only 2048 of the 9600 bytes wanted can be read");
 }
 
 TEST_F(GaijiBooks, CacheFileHoldsEverySlotAndIsWrittenOnlyWhenChanged) {

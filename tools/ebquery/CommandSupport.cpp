@@ -13,6 +13,11 @@ void StderrNotifier::Notify(std::string_view caption, std::string_view text, eb:
                  static_cast<int>(text.size()), text.data());
 }
 
+void StderrNotifier::NotifyDamage(const eb::Damage& damage) {
+    damaged_ = true;
+    Notifier::NotifyDamage(damage);
+}
+
 std::string Json(std::string_view text) {
     std::string quoted = "\"";
     for (unsigned char c : text) {
@@ -62,7 +67,8 @@ int SelectNamedSubbook(eb::BookContext& context, eb::Book& book, const std::stri
         return -1;
     }
     if (const eb::Status selected = book.SelectSubbook(index); selected != eb::Status::Ok) {
-        Fail("cannot select the subbook", selected);
+        // Damage was told with the file it lies in; anything else is told here.
+        if (context.damage.count() == 0) Fail("cannot select the subbook", selected);
         return -1;
     }
     return index;

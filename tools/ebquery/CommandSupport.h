@@ -20,6 +20,13 @@ namespace ebquery {
 class StderrNotifier final : public eb::Notifier {
 public:
     void Notify(std::string_view caption, std::string_view text, eb::NoticeIcon) override;
+    void NotifyDamage(const eb::Damage& damage) override;
+    // Whether damaged book data was told: the command then exits with 2,
+    // whatever it printed before.
+    bool damaged() const { return damaged_; }
+
+private:
+    bool damaged_ = false;
 };
 
 // `text` as a quoted JSON string.

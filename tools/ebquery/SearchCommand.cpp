@@ -235,18 +235,24 @@ int FindTarget(eb::BookContext& context, const SearchArguments& args) {
 
 }  // namespace
 
-int Search(const std::vector<std::string>& arguments) {
+int Search(const std::vector<std::string>& arguments, StderrNotifier& notifier) {
     const std::optional<SearchArguments> args = ParseSearchArguments(arguments);
     if (!args) return SearchUsage();
-    StderrNotifier notifier;
     eb::BookContext context(notifier);
     FormGroups(context, args->groups);
     const int target = FindTarget(context, *args);
     if (target < 0) return 2;
     eb::Book book(context);
-    if (eb::IsMethodAvailable(book, target, *args->method, args->options) != eb::Status::Ok) {
-        std::fprintf(stderr, "ebquery: \"%s\" does not offer the method %s\n", args->book.c_str(),
-                     MethodName(*args->method).data());
+    if (const eb::Status available = eb::IsMethodAvailable(book, target, *args->method, args->options);
+        available != eb::Status::Ok) {
+        // A damaged file was named already; a subbook that cannot be selected
+        // for another reason offers nothing either, but not by its own doing.
+        if (available == eb::Status::MethodNotOffered) {
+            std::fprintf(stderr, "ebquery: \"%s\" does not offer the method %s\n", args->book.c_str(),
+                         MethodName(*args->method).data());
+        } else if (context.damage.count() == 0) {
+            Fail("cannot select the subbook", available);
+        }
         return 2;
     }
 

@@ -56,13 +56,12 @@ bool WriteWave(const std::string& path, const eb::WaveClip& clip) {
 
 }  // namespace
 
-int Sound(const std::vector<std::string>& arguments) {
+int Sound(const std::vector<std::string>& arguments, StderrNotifier& notifier) {
     const std::optional<SoundArguments> args = ParseSoundArguments(arguments);
     if (!args) {
         std::fputs(kSoundUsage, stderr);
         return 2;
     }
-    StderrNotifier notifier;
     eb::BookContext context(notifier);
     eb::Book book(context);
     const int subbook = SelectNamedSubbook(context, book, args->folder, args->book);
@@ -70,7 +69,8 @@ int Sound(const std::vector<std::string>& arguments) {
 
     // The records the display gets, image areas with their sounds included.
     book.SetOutputOptions(eb::kOutputAll);
-    if (book.file().Seek(*args->position) < 0) return Fail("position outside the text file", eb::Status::FileMissing);
+    if (const eb::Status moved = book.SeekText(*args->position); moved != eb::Status::Ok)
+        return Fail("position outside the text file", moved);
     eb::DisplayList entry;
     if (const eb::Status decoded = book.DecodeText(eb::kDecodeDisplay, entry); decoded != eb::Status::Ok) {
         return Fail("nothing decoded", decoded);

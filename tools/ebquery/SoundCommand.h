@@ -4,6 +4,8 @@
 
 namespace ebquery {
 
+class StderrNotifier;
+
 inline constexpr const char* kSoundUsage =
     "  sound DIR --book B --position P [--index N] -o FILE.wav\n"
     "                       decode the N-th sound (from 1, default 1) of the entry\n"
@@ -12,6 +14,6 @@ inline constexpr const char* kSoundUsage =
     "                       bad arguments or a clip that cannot be read\n";
 
 // `ebquery sound`: the exit status.
-int Sound(const std::vector<std::string>& arguments);
+int Sound(const std::vector<std::string>& arguments, StderrNotifier& notifier);
 
 }  // namespace ebquery

@@ -30,8 +30,9 @@ constexpr const char* kUsage =
     "usage: ebquery COMMAND ...\n"
     "\n"
     "  books DIR [--json]   list every subbook of the books found below DIR:\n"
-    "                       INDEX<TAB>KIND<TAB>TITLE<TAB>DIRECTORY, or a JSON array\n"
-    "                       with each subbook's files and index table\n"
+    "                       INDEX<TAB>KIND<TAB>TITLE<TAB>DIRECTORY, then <TAB>damaged\n"
+    "                       when its files cannot be read, or a JSON array with each\n"
+    "                       subbook's files, index table and damage\n"
     "  show DIR --book B --position P [--heading] [--json]\n"
     "                       print the entry at byte position P of subbook B (an\n"
     "                       index or an exact title) as text, its first line only\n"
@@ -49,7 +50,9 @@ constexpr const char* kUsage =
     "                       write what the viewer paints as a PNG; --copy prints\n"
     "                       what copying the selection gives; --continuous lays\n"
     "                       the entries after it out too until H pixels (default\n"
-    "                       600) are filled, as the continuous view shows them\n";
+    "                       600) are filled, as the continuous view shows them\n"
+    "  Damaged book data is told on stderr, naming the file and the position, and\n"
+    "  makes every command exit with 2, whatever it printed before.\n";
 
 int Usage() {
     std::fputs(kUsage, stderr);
@@ -66,9 +69,10 @@ std::string KindName(const eb::SubbookRecord& record) {
     return kind;
 }
 
+// The index table of the subbook selected last, if any.
 std::string IndexTableJson(eb::Book& book, int index) {
     std::string json = "[";
-    if (book.SelectSubbook(index) == eb::Status::Ok) {
+    if (book.selectedSubbook() == index) {
         const char* separator = "";
         for (const eb::SubbookIndexEntry& entry : book.indexTable()) {
             json += separator;
@@ -81,7 +85,7 @@ std::string IndexTableJson(eb::Book& book, int index) {
     return json + "]";
 }
 
-std::string SubbookJson(eb::BookContext& context, eb::Book& book, int index) {
+std::string SubbookJson(eb::BookContext& context, eb::Book& book, int index, const std::optional<std::string>& damage) {
     const eb::SubbookRecord& record = *context.subbooks.Get(index);
     const eb::SubbookTable& table = context.subbooks;
     auto path = [](const std::optional<std::string>& p) { return Json(p.value_or("")); };
@@ -94,10 +98,22 @@ std::string SubbookJson(eb::BookContext& context, eb::Book& book, int index) {
            ", \"soundFile\": " + path(table.SoundFilePath(index)) +
            ", \"narrowGaijiFile\": " + Json(Utf8(record.narrowGaijiFileName)) +
            ", \"wideGaijiFile\": " + Json(Utf8(record.wideGaijiFileName)) +
-           ", \"indexes\": " + IndexTableJson(book, index) + "}";
+           ", \"indexes\": " + IndexTableJson(book, index) + ", \"damage\": " + (damage ? Json(*damage) : "null") + "}";
 }
 
-int Books(const std::vector<std::string>& args) {
+// What keeps subbook `index` from being read, checked as a subbook of its
+// own (its damage is told even when another was told before); nothing when
+// every file of it opens and passes its checks.
+std::optional<std::string> SubbookDamage(eb::BookContext& context, eb::Book& book, int index) {
+    context.damage.BeginOperation();
+    const unsigned before = context.damage.count();
+    const eb::Status checked = book.CheckSubbookFiles(index);
+    if (context.damage.count() != before) return eb::DamageText(context.damage.last());
+    if (checked != eb::Status::Ok) return "cannot be selected (status " + std::to_string(eb::StatusNumber(checked)) + ")";
+    return std::nullopt;
+}
+
+int Books(const std::vector<std::string>& args, StderrNotifier& notifier) {
     bool json = false;
     std::string folder;
     for (const std::string& arg : args) {
@@ -111,7 +127,6 @@ int Books(const std::vector<std::string>& args) {
     }
     if (folder.empty()) return Usage();
 
-    StderrNotifier notifier;
     eb::BookContext context(notifier);
     const eb::Status status = eb::ScanBooks(context, folder);
     if (status != eb::Status::Ok) {
@@ -123,12 +138,13 @@ int Books(const std::vector<std::string>& args) {
     if (json) std::puts("[");
     for (int i = 0; i < table.Count() && table.IsRealSubbook(i); ++i) {
         const eb::SubbookRecord& record = *table.Get(i);
+        const std::optional<std::string> damage = SubbookDamage(context, book, i);
         if (json) {
             const bool last = i + 1 == table.Count() || !table.IsRealSubbook(i + 1);
-            std::printf("%s%s\n", SubbookJson(context, book, i).c_str(), last ? "" : ",");
+            std::printf("%s%s\n", SubbookJson(context, book, i, damage).c_str(), last ? "" : ",");
         } else {
-            std::printf("%d\t%s\t%s\t%s\n", i, KindName(record).c_str(), Utf8(record.title).c_str(),
-                        Utf8(record.directoryName).c_str());
+            std::printf("%d\t%s\t%s\t%s%s\n", i, KindName(record).c_str(), Utf8(record.title).c_str(),
+                        Utf8(record.directoryName).c_str(), damage ? "\tdamaged" : "");
         }
     }
     if (json) std::puts("]");
@@ -280,17 +296,17 @@ int OpenSubbook(eb::BookContext& context, eb::Book& book, const EntryArguments& 
     return SelectNamedSubbook(context, book, args.folder, args.book);
 }
 
-int Show(const std::vector<std::string>& arguments) {
+int Show(const std::vector<std::string>& arguments, StderrNotifier& notifier) {
     const std::optional<EntryArguments> args = ParseEntryArguments(arguments, true);
     if (!args) return Usage();
-    StderrNotifier notifier;
     eb::BookContext context(notifier);
     eb::Book book(context);
     if (OpenSubbook(context, book, *args) < 0) return 2;
 
     // The JSON form shows every record; the text form has gaiji as text.
     book.SetOutputOptions(args->json ? eb::kOutputAll : eb::kOutputAll & ~eb::kOutputGaiji);
-    if (book.file().Seek(*args->position) < 0) return Fail("position outside the text file", eb::Status::FileMissing);
+    if (const eb::Status moved = book.SeekText(*args->position); moved != eb::Status::Ok)
+        return Fail("position outside the text file", moved);
     eb::DisplayList list;
     const eb::Status status = book.DecodeText(eb::kDecodeDisplay, list, args->heading ? 1 : 0);
     if (status != eb::Status::Ok) return Fail("nothing decoded", status);
@@ -298,10 +314,9 @@ int Show(const std::vector<std::string>& arguments) {
     return 0;
 }
 
-int Dump(const std::vector<std::string>& arguments) {
+int Dump(const std::vector<std::string>& arguments, StderrNotifier& notifier) {
     const std::optional<EntryArguments> args = ParseEntryArguments(arguments, false);
     if (!args) return Usage();
-    StderrNotifier notifier;
     eb::BookContext context(notifier);
     eb::Book book(context);
     if (OpenSubbook(context, book, *args) < 0) return 2;
@@ -379,10 +394,9 @@ void PrintGlyph(const eb::GaijiGlyph& glyph) {
     std::printf("advance %d\n", glyph.advance);
 }
 
-int Gaiji(const std::vector<std::string>& arguments) {
+int Gaiji(const std::vector<std::string>& arguments, StderrNotifier& notifier) {
     const std::optional<GaijiArguments> args = ParseGaijiArguments(arguments);
     if (!args) return Usage();
-    StderrNotifier notifier;
     eb::BookContext context(notifier);
     eb::SetGaijiSize(context, args->size);
     eb::Book book(context);
@@ -461,7 +475,8 @@ int LayOutEntries(eb::EBDisplay& display, const RenderArguments& args) {
     eb::TextAreaWalk walk(book);
     int32_t position = *args.where.position;
     do {
-        if (book.file().Seek(position) < 0) return Fail("position outside the text file", eb::Status::FileMissing);
+        if (const eb::Status moved = book.SeekText(position); moved != eb::Status::Ok)
+            return Fail("position outside the text file", moved);
         eb::DisplayList entry;
         const eb::Status decoded = book.DecodeText(eb::kDecodeDisplay, entry);
         if (decoded != eb::Status::Ok) return Fail("nothing decoded", decoded);
@@ -473,7 +488,7 @@ int LayOutEntries(eb::EBDisplay& display, const RenderArguments& args) {
     return 0;
 }
 
-int Render(const std::vector<std::string>& arguments) {
+int Render(const std::vector<std::string>& arguments, StderrNotifier& notifier) {
     const std::optional<RenderArguments> args = ParseRenderArguments(arguments);
     if (!args) return Usage();
     // Rendering paints off-screen; without a display the offscreen platform serves.
@@ -483,7 +498,6 @@ int Render(const std::vector<std::string>& arguments) {
     char applicationName[] = "ebquery";
     char* applicationArgv[] = {applicationName, nullptr};
     QGuiApplication application(applicationArgc, applicationArgv);
-    StderrNotifier notifier;
     eb::BookContext context(notifier);
     eb::SetGaijiSize(context, args->fontSize);
     eb::EBDisplay display(context);
@@ -506,7 +520,7 @@ int Render(const std::vector<std::string>& arguments) {
 
 struct Command {
     const char* name;
-    std::function<int(const std::vector<std::string>&)> run;
+    std::function<int(const std::vector<std::string>&, StderrNotifier&)> run;
 };
 
 }  // namespace
@@ -523,8 +537,12 @@ int main(int argc, char** argv) {
     };
     if (argc < 2) return Usage();
     const std::vector<std::string> args(argv + 2, argv + argc);
+    StderrNotifier notifier;
     for (const Command& command : commands) {
-        if (argv[1] == std::string_view(command.name)) return command.run(args);
+        if (argv[1] != std::string_view(command.name)) continue;
+        const int status = command.run(args, notifier);
+        // Damaged book data makes everything printed before it suspect.
+        return notifier.damaged() ? 2 : status;
     }
     return Usage();
 }
