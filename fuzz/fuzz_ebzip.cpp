@@ -121,23 +121,25 @@ private:
         return random_() % 2 ? kLengths[random_() % std::size(kLengths)] : static_cast<uint32_t>(random_() % 40000);
     }
 
-    void ExpectSeek(int64_t target, int32_t result) {
+    // A seek outside the data is refused and leaves the position alone.
+    void ExpectSeek(int64_t target, int64_t before, int32_t result) {
         if (target >= 0 && target <= size_) {
             Check(result == target && file_.Tell() == target, "seek inside the data");
         } else {
-            Check(result == -1 && file_.Tell() == 0, "seek outside the data");
+            Check(result == -1 && file_.Tell() == before, "seek outside the data");
         }
     }
 
     void SeekFromStart() {
         const int64_t target = SomePosition();
-        ExpectSeek(target, file_.Seek(static_cast<int32_t>(target)));
+        const int64_t here = file_.Tell();
+        ExpectSeek(target, here, file_.Seek(static_cast<int32_t>(target)));
     }
 
     void SeekFromHere() {
         const int64_t target = SomePosition();
         const int64_t here = file_.Tell();
-        ExpectSeek(target, file_.Seek(static_cast<int32_t>(target - here), eb::SeekOrigin::Current));
+        ExpectSeek(target, here, file_.Seek(static_cast<int32_t>(target - here), eb::SeekOrigin::Current));
     }
 
     std::vector<uint8_t> ReadChecked(uint32_t length) {
