@@ -14,7 +14,6 @@ constexpr uint32_t kFontBits = AttrBold | AttrItalic | AttrSubscript | AttrSuper
 constexpr QRgb kWhite = 0xFFFFFFFF;
 constexpr QRgb kBlue = 0xFF0000FF;
 constexpr int kSwatchSide = 64;
-constexpr const char* kSoundMissingText = "音声の再生はまだできません";
 
 QRgb FromColour(uint32_t rrggbb) { return 0xFF000000 | (rrggbb & 0xFFFFFF); }
 
@@ -391,7 +390,11 @@ private:
 
 EBDisplay::EBDisplay(BookContext& context) : context_(context), book_(context) {
     showPosition = [this](uint32_t target) { ShowPosition(book_.selectedSubbook(), static_cast<int32_t>(target)); };
-    playSound = [this](const DisplayItem&) { context_.notifier.Notify("ｴﾗｰ", kSoundMissingText, NoticeIcon::Error); };
+    playSound = [this](const DisplayItem& item) {
+        if (const std::optional<SoundRequest> request = SoundRequestOf(item)) {
+            sound_.PlaySound(context_.subbooks, book_.selectedSubbook(), *request);
+        }
+    };
     findGlyph = [this](uint16_t code, bool wide) { return DefaultGlyph(code, wide); };
 }
 

@@ -19,6 +19,7 @@
 #include "DisplayList.h"
 #include "Gaiji.h"
 #include "InlineImages.h"
+#include "SoundPlayer.h"
 #include "Status.h"
 
 class QPainter;
@@ -125,8 +126,8 @@ public:
     void SetWindow(DisplayWindow* window) { window_ = window; }
 
     // What a click on a reference or a sound does. A reference shows its
-    // target in the selected subbook; a display left without a sound player
-    // tells the user it cannot play.
+    // target in the selected subbook; a sound plays from the selected
+    // subbook's sound file.
     std::function<void(uint32_t target)> showPosition;
     std::function<void(const DisplayItem& soundItem)> playSound;
     // The glyph of an external character; the default asks the gaiji cache
@@ -213,6 +214,7 @@ private:
 
     BookContext& context_;
     Book book_;
+    SoundPlayer sound_{context_.notifier};
     DisplaySettings settings_;
     DisplayWindow* window_ = nullptr;
     std::vector<LineRecord> lines_;

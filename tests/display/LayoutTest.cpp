@@ -142,20 +142,20 @@ TEST_F(DisplayTest, ReferenceOverTwoLinesGivesTwoRegionsThatHoverAndClickTogethe
     EXPECT_EQ(shown, 0x1234u);
 }
 
-TEST_F(DisplayTest, ClickOnSoundWithoutPlaybackTellsTheUser) {
+TEST_F(DisplayTest, ClickOnSoundHandsItsRecordToPlayback) {
     eb::DisplayList list = ListBuilder().Attributes(eb::AttrLinkKind, 0x30).Done();
     list.pop_back();
-    eb::AppendRecord(list, eb::RecordType::PcmSoundStart);
+    const size_t record = eb::AppendRecord(list, eb::RecordType::PcmSoundStart);
     ListBuilder rest;
     rest.list = list;
     Lay(rest.Text(u"おと").Record(eb::RecordType::PcmLinkEnd).Done());
     ASSERT_EQ(display.regions().size(), 1u);
     ASSERT_EQ(display.Draw(0, 0), eb::Status::Ok);
+    std::vector<size_t> played;
+    display.playSound = [&](const eb::DisplayItem& item) { played.push_back(item.begin()); };
     display.Mouse(eb::MouseAction::ButtonUp, {display.regions()[0].left + 1, display.regions()[0].top + 1});
-    ASSERT_EQ(notifier.notices.size(), 1u);
-    EXPECT_EQ(notifier.notices[0].caption, "ｴﾗｰ");
-    EXPECT_EQ(notifier.notices[0].text, "音声の再生はまだできません");
-    EXPECT_EQ(notifier.notices[0].icon, eb::NoticeIcon::Error);
+    EXPECT_EQ(played, std::vector<size_t>{record});
+    EXPECT_TRUE(notifier.notices.empty());
 }
 
 // The kind comes from the attributes: damaged text can pair an image-area kind

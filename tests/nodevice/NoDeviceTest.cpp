@@ -1,7 +1,7 @@
 // A machine whose sound server is not there: no output device at all.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 
 #include "Catalog.h"
 #include "Notifier.h"
@@ -50,7 +50,9 @@ int main(int argc, char** argv) {
     // A server that is not there: the sound library finds no device and
     // starts no daemon of its own.
     qputenv("PULSE_SERVER", "unix:/nonexistent/pulse/native");
-    QCoreApplication application(argc, argv);
+    // The display's tests draw off-screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
