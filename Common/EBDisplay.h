@@ -53,6 +53,26 @@ public:
     virtual int ScrollBarWidth() const { return 16; }
 };
 
+// What a scroll bar shows, applied whole.
+struct ScrollDescription {
+    int minimum = 0;
+    int maximum = 0;
+    int page = 0;
+    int position = 0;
+    bool operator==(const ScrollDescription&) const = default;
+};
+
+// A scroll bar the view hands to the display, which keeps it up to date.
+class ScrollBar {
+public:
+    virtual ~ScrollBar() = default;
+    virtual void Apply(const ScrollDescription& description) = 0;
+    virtual bool IsShown() const = 0;
+    virtual void SetShown(bool shown) = 0;
+    // The width of a vertical bar, the height of a horizontal one.
+    virtual int Thickness() const = 0;
+};
+
 // One thing placed on a line. Layout decides everything a piece needs, so
 // drawing and copying only read pieces and can never disagree with layout.
 struct Piece {
@@ -170,6 +190,22 @@ public:
     Status Forward();
     unsigned HistoryState() const;
     static constexpr int kHistorySize = 20;
+    // Lays the content out again after a change of font, size, spacing,
+    // window width or view mode, keeping the entry at the top of the window.
+    Status Relayout();
+    // Redraws at a new scroll position and moves both bars there.
+    Status ScrollTo(int vertical, int horizontal);
+    // Binds the bars the display keeps up to date; null unbinds them.
+    void SetScrollBars(ScrollBar* vertical, ScrollBar* horizontal);
+    // Told when the vertical bar has just been shown, and when the
+    // horizontal bar has been shown (true) or hidden (false): the view lays
+    // its content area out again.
+    std::function<void()> verticalBarShown;
+    std::function<void(bool shown)> horizontalBarShown;
+    int verticalPosition() const { return vertical_; }
+    int horizontalPosition() const { return horizontal_; }
+    int pageHeight() const { return pageHeight_; }
+    int pageWidth() const { return pageWidth_; }
     const std::array<HistorySlot, kHistorySize>& history() const { return history_; }
     int historyIndex() const { return historyIndex_; }
 
@@ -209,6 +245,8 @@ private:
     Status Show(const HistorySlot& slot);
     Status Step(int direction);
     void RecordTop();
+    void UpdateScrollBars();
+    void ShowHorizontalBar(bool shown);
     size_t EntryStartLine(size_t line) const;
     size_t LineAt(int y) const;
 
@@ -236,6 +274,12 @@ private:
     std::array<HistorySlot, kHistorySize> history_{};
     int historyIndex_ = 1;
     std::optional<size_t> currentHit_;
+    ScrollBar* verticalBar_ = nullptr;
+    ScrollBar* horizontalBar_ = nullptr;
+    int vertical_ = 0;
+    int horizontal_ = 0;
+    int pageHeight_ = 0;
+    int pageWidth_ = 0;
 
     QPoint selectionStart_{-1, -1};
     QPoint selectionEnd_{-1, -1};

@@ -45,8 +45,68 @@ Status EBDisplay::Show(const HistorySlot& slot) {
     }
     const uint32_t position = slot.position == -1 ? kNoEntryPosition : static_cast<uint32_t>(slot.position);
     if (const Status laid = LayoutEntry(std::move(entry), position, end); laid != Status::Ok) return laid;
-    if (slot.vertical > contentHeight_) return Status::NoSurface;
-    return Draw(slot.vertical, slot.horizontal);
+    return ScrollTo(slot.vertical, slot.horizontal);
+}
+
+Status EBDisplay::Relayout() {
+    if (lines_.empty()) {
+        ClearContent();
+        return ScrollTo(0, 0);
+    }
+    const LineRecord& first = lines_[EntryStartLine(LineAt(lastVertical_))];
+    // A welcome page has no entry position: -1 shows it again.
+    const auto position = static_cast<int32_t>(first.entryPosition);
+    const Status status = ShowPosition(book_.selectedSubbook(), position, lastVertical_ - first.top, 0);
+    if (!settings_.continuousContentView) {
+        const HistorySlot current = history_[size_t(historyIndex_)];
+        history_[0] = history_[2] = HistorySlot{};
+        history_[1] = current;
+        historyIndex_ = 1;
+    }
+    return status;
+}
+
+Status EBDisplay::ScrollTo(int vertical, int horizontal) {
+    if (!window_ || vertical > contentHeight_) return Status::NoSurface;
+    vertical_ = vertical;
+    horizontal_ = horizontal;
+    UpdateScrollBars();
+    return Draw(vertical_, horizontal_);
+}
+
+void EBDisplay::SetScrollBars(ScrollBar* vertical, ScrollBar* horizontal) {
+    verticalBar_ = vertical;
+    horizontalBar_ = horizontal;
+    UpdateScrollBars();
+}
+
+// The vertical bar is always shown; the horizontal one only while a line is
+// wider than the page. Each bar's visibility changes the other's page.
+void EBDisplay::UpdateScrollBars() {
+    if (!window_) return;
+    const QSize client = window_->ClientSize();
+    const auto pageWidth = [&] { return client.width() - (verticalBar_ ? verticalBar_->Thickness() : 0) + 1; };
+    pageWidth_ = pageWidth();
+    if (!verticalBar_ || !horizontalBar_) {
+        pageHeight_ = client.height();
+        return;
+    }
+    if (!verticalBar_->IsShown()) {
+        verticalBar_->SetShown(true);
+        pageWidth_ = pageWidth();
+        if (verticalBarShown) verticalBarShown();
+    }
+    const bool wide = widestLine_ > pageWidth_;
+    if (wide != horizontalBar_->IsShown()) ShowHorizontalBar(wide);
+    pageHeight_ = client.height() - (wide ? horizontalBar_->Thickness() : 0);
+    verticalBar_->Apply({0, contentHeight_, pageHeight_, vertical_});
+    horizontalBar_->Apply({0, widestLine_, pageWidth_, horizontal_});
+}
+
+void EBDisplay::ShowHorizontalBar(bool shown) {
+    horizontalBar_->SetShown(shown);
+    if (!shown) horizontal_ = 0;
+    if (horizontalBarShown) horizontalBarShown(shown);
 }
 
 Status EBDisplay::ShowHit(size_t index) {

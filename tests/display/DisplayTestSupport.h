@@ -22,6 +22,20 @@ public:
     QSize size;
 };
 
+// A scroll bar that keeps what it was told.
+class RecordingScrollBar : public eb::ScrollBar {
+public:
+    explicit RecordingScrollBar(int thickness = 16) : thickness(thickness) {}
+    void Apply(const eb::ScrollDescription& applied) override { description = applied; }
+    bool IsShown() const override { return shown; }
+    void SetShown(bool show) override { shown = show; }
+    int Thickness() const override { return thickness; }
+
+    int thickness;
+    bool shown = false;
+    eb::ScrollDescription description;
+};
+
 // Display lists written the way the decoder writes them.
 class ListBuilder {
 public:

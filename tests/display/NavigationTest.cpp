@@ -153,3 +153,26 @@ TEST_F(NavigationBook, ClickOnAReferenceShowsItsTarget) {
 }
 
 }  // namespace
+
+namespace {
+
+// With continuous view off the relayout keeps the entry and the offset into
+// it, lays it out in the new font and leaves a history of that one place.
+TEST_F(NavigationBook, RelayoutAfterAFontChangeKeepsTheEntryAndResetsTheHistory) {
+    display.settings().continuousContentView = false;
+    for (const int i : {1, 2, 3}) ASSERT_EQ(display.ShowPosition(0, At(i)), eb::Status::Ok);
+    ASSERT_EQ(display.Back(), eb::Status::Ok);
+    ASSERT_EQ(display.ScrollTo(10, 0), eb::Status::Ok);
+    const int oldHeight = display.contentHeight();
+    display.settings().fontSize = 24;
+    ASSERT_EQ(display.Relayout(), eb::Status::Ok);
+    EXPECT_EQ(Shown(), At(2));
+    EXPECT_GT(display.contentHeight(), oldHeight);
+    EXPECT_EQ(display.verticalPosition(), 10);
+    EXPECT_EQ(display.HistoryState(), 0u);
+    EXPECT_EQ(display.historyIndex(), 1);
+    EXPECT_EQ(display.history()[1].position, At(2));
+    EXPECT_EQ(display.history()[1].vertical, 10);
+}
+
+}  // namespace
