@@ -45,10 +45,10 @@ public:
         base_ = plain.height();
         allowance_ = base_ / 3;
         top_ = display.contentHeight_;
-        if (!display.lines_.empty()) {
-            attributes_ = display.endAttributes_;
-            colour_ = display.endColour_;
-        }
+        // Empty content starts plain (ClearContent resets the end state);
+        // an entry laid out before others starts as they did.
+        attributes_ = display.endAttributes_;
+        colour_ = display.endColour_;
         textColour_ = FromColour(colour_);
         indent_ = int(attributes_ & AttrIndentLevel) * s_.indentSpace;
         StartLine(0);

@@ -195,6 +195,11 @@ public:
     Status Relayout();
     // Redraws at a new scroll position and moves both bars there.
     Status ScrollTo(int vertical, int horizontal);
+    // Continuous view: lays out the entry after the last one shown, or the
+    // one before the first, and drops entries far out of view. 69 when there
+    // is no such entry.
+    Status AppendNext();
+    Status PrependPrevious();
     // Binds the bars the display keeps up to date; null unbinds them.
     void SetScrollBars(ScrollBar* vertical, ScrollBar* horizontal);
     // Told when the vertical bar has just been shown, and when the
@@ -246,6 +251,10 @@ private:
     Status Step(int direction);
     void RecordTop();
     void UpdateScrollBars();
+    Status DecodeEntry(int subbook, int32_t position, DisplayList& entry, uint32_t& end);
+    void DropLinesBefore(size_t line);
+    void DropLinesFrom(size_t line);
+    void MeasureWidest();
     void ShowHorizontalBar(bool shown);
     size_t EntryStartLine(size_t line) const;
     size_t LineAt(int y) const;

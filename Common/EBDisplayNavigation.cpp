@@ -23,6 +23,16 @@ Status EBDisplay::ShowPosition(int subbook, int32_t position, int vertical, int 
     return Show({subbook, position, vertical, horizontal});
 }
 
+// The entry at `position` and where the entry after it starts.
+Status EBDisplay::DecodeEntry(int subbook, int32_t position, DisplayList& entry, uint32_t& end) {
+    end = kNoEntryPosition;
+    const Status status = book_.DecodeEntryAt(subbook, position, entry);
+    if (status != Status::Ok) return status;
+    const int32_t next = TextAreaWalk(book_).Next(position, status);
+    if (next >= 0) end = static_cast<uint32_t>(next);
+    return status;
+}
+
 Status EBDisplay::Show(const HistorySlot& slot) {
     if (!window_) return Status::NoSurface;
     ClearContent();
@@ -33,11 +43,7 @@ Status EBDisplay::Show(const HistorySlot& slot) {
         status = book_.SelectSubbook(slot.subbook);
         if (status == Status::Ok) status = book_.ShowWelcome(entry);
     } else {
-        status = book_.DecodeEntryAt(slot.subbook, slot.position, entry);
-        if (status == Status::Ok) {
-            const int32_t next = TextAreaWalk(book_).Next(slot.position, status);
-            if (next >= 0) end = static_cast<uint32_t>(next);
-        }
+        status = DecodeEntry(slot.subbook, slot.position, entry, end);
     }
     if (status != Status::Ok) {
         Draw(0, 0);
@@ -45,7 +51,121 @@ Status EBDisplay::Show(const HistorySlot& slot) {
     }
     const uint32_t position = slot.position == -1 ? kNoEntryPosition : static_cast<uint32_t>(slot.position);
     if (const Status laid = LayoutEntry(std::move(entry), position, end); laid != Status::Ok) return laid;
+    if (settings_.continuousContentView && slot.position != -1) {
+        vertical_ = slot.vertical;
+        UpdateScrollBars();
+        while (contentHeight_ < vertical_ + pageHeight_ && AppendNext() == Status::Ok) {}
+        return ScrollTo(vertical_, slot.horizontal);
+    }
     return ScrollTo(slot.vertical, slot.horizontal);
+}
+
+Status EBDisplay::AppendNext() {
+    if (lines_.empty()) return Status::NothingDecoded;
+    const uint32_t next = lines_[EntryStartLine(lines_.size() - 1)].entryEnd;
+    if (next == kNoEntryPosition || next == kFurtherLine) return Status::NothingDecoded;
+    DisplayList entry;
+    uint32_t end = kNoEntryPosition;
+    const auto position = static_cast<int32_t>(next);
+    if (const Status status = DecodeEntry(book_.selectedSubbook(), position, entry, end); status != Status::Ok)
+        return status;
+    if (const Status laid = LayoutEntry(std::move(entry), next, end); laid != Status::Ok) return laid;
+    if (vertical_ > 0) DropLinesBefore(EntryStartLine(LineAt(vertical_)));
+    MeasureWidest();
+    UpdateScrollBars();
+    return Status::Ok;
+}
+
+Status EBDisplay::PrependPrevious() {
+    if (lines_.empty() || lines_[0].entryPosition >= kFurtherLine) return Status::NothingDecoded;
+    const int32_t start = book_.EntryStart(static_cast<int32_t>(lines_[0].entryPosition), 0);
+    const int32_t previous = start >= 0 ? book_.EntryStart(start, 1) : -1;
+    if (previous < 0) return Status::NothingDecoded;
+    DisplayList entry;
+    uint32_t end = kNoEntryPosition;
+    if (const Status status = DecodeEntry(book_.selectedSubbook(), previous, entry, end); status != Status::Ok)
+        return status;
+    // The earlier entry is laid out on its own, starting as the shown content
+    // started; the shown content then starts as that entry ends.
+    std::vector<LineRecord> shown = std::move(lines_);
+    std::vector<HotRegion> shownRegions = std::move(regions_);
+    const int shownHeight = contentHeight_;
+    const uint32_t endAttributes = endAttributes_, endColour = endColour_;
+    lines_.clear();
+    regions_.clear();
+    contentHeight_ = 0;
+    endAttributes_ = shown[0].attributes;
+    endColour_ = shown[0].colour;
+    const Status laid = LayoutEntry(std::move(entry), static_cast<uint32_t>(previous), end);
+    const int height = contentHeight_;
+    if (laid != Status::Ok || lines_.empty()) {
+        lines_ = std::move(shown);
+        regions_ = std::move(shownRegions);
+        contentHeight_ = shownHeight;
+        endAttributes_ = endAttributes;
+        endColour_ = endColour;
+        return laid != Status::Ok ? laid : Status::NothingDecoded;
+    }
+    shown[0].attributes = endAttributes_;
+    shown[0].colour = endColour_;
+    endAttributes_ = endAttributes;
+    endColour_ = endColour;
+    for (LineRecord& line : shown) line.top += height;
+    for (HotRegion& region : shownRegions) {
+        region.top += height;
+        region.bottom += height;
+    }
+    lines_.insert(lines_.end(), std::make_move_iterator(shown.begin()), std::make_move_iterator(shown.end()));
+    regions_.insert(regions_.end(), shownRegions.begin(), shownRegions.end());
+    contentHeight_ = height + shownHeight;
+    vertical_ += height;
+    lastVertical_ += height;
+    const int bottom = vertical_ + pageHeight_;
+    size_t first = lines_.size();
+    for (size_t i = 1; i < lines_.size(); ++i)
+        if (lines_[i].entryPosition != kFurtherLine && lines_[i].top >= bottom) {
+            first = i;
+            break;
+        }
+    DropLinesFrom(first);
+    MeasureWidest();
+    UpdateScrollBars();
+    return Status::Ok;
+}
+
+// Entries before `line` scrolled far out of view: everything moves up by
+// their height.
+void EBDisplay::DropLinesBefore(size_t line) {
+    if (line == 0 || line >= lines_.size()) return;
+    const int height = lines_[line].top;
+    lines_.erase(lines_.begin(), lines_.begin() + ptrdiff_t(line));
+    for (LineRecord& record : lines_) record.top -= height;
+    std::erase_if(regions_, [&](const HotRegion& region) { return region.bottom <= height; });
+    for (HotRegion& region : regions_) {
+        region.top -= height;
+        region.bottom -= height;
+    }
+    contentHeight_ -= height;
+    vertical_ -= height;
+    lastVertical_ -= height;
+    layoutChanged_ = true;
+}
+
+// Entries from `line` on lie below the window: the content ends before them,
+// and a further entry starts as the first of them did.
+void EBDisplay::DropLinesFrom(size_t line) {
+    if (line >= lines_.size()) return;
+    contentHeight_ = lines_[line].top;
+    endAttributes_ = lines_[line].attributes;
+    endColour_ = lines_[line].colour;
+    lines_.erase(lines_.begin() + ptrdiff_t(line), lines_.end());
+    std::erase_if(regions_, [&](const HotRegion& region) { return region.top >= contentHeight_; });
+    layoutChanged_ = true;
+}
+
+void EBDisplay::MeasureWidest() {
+    widestLine_ = 0;
+    for (const LineRecord& line : lines_) widestLine_ = std::max(widestLine_, std::max(0, line.width - 1));
 }
 
 Status EBDisplay::Relayout() {

@@ -2,6 +2,7 @@
 // over a book of many short entries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,11 +16,11 @@ using namespace displaytest;
 namespace {
 
 constexpr uint32_t kTextStart = 2;
-constexpr int kEntries = 30;
+constexpr int kEntries = 300;
 
 std::string Name(int i) { return "e" + std::to_string(i); }
 
-// Entries e0 … e29; e0 refers to e5. The book has a welcome page.
+// Entries e0 … e299; e0 refers to e5. The book has a welcome page.
 class NavigationBook : public testing::Test {
 protected:
     NavigationBook() {
@@ -173,6 +174,76 @@ TEST_F(NavigationBook, RelayoutAfterAFontChangeKeepsTheEntryAndResetsTheHistory)
     EXPECT_EQ(display.historyIndex(), 1);
     EXPECT_EQ(display.history()[1].position, At(2));
     EXPECT_EQ(display.history()[1].vertical, 10);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr int kStep = 40;
+
+// Scrolls the way the lookup view does: entries are laid out before a step
+// that would leave the content, and the step stops at either end.
+eb::Status ScrollBy(eb::EBDisplay& display, int delta) {
+    eb::Status last = eb::Status::Ok;
+    if (delta > 0)
+        while (display.verticalPosition() + delta + display.pageHeight() > display.contentHeight() &&
+               (last = display.AppendNext()) == eb::Status::Ok) {}
+    else
+        while (display.verticalPosition() + delta < 0 && (last = display.PrependPrevious()) == eb::Status::Ok) {}
+    const int end = std::max(0, display.contentHeight() - display.pageHeight());
+    EXPECT_EQ(display.ScrollTo(std::clamp(display.verticalPosition() + delta, 0, end), 0), eb::Status::Ok);
+    return last;
+}
+
+TEST_F(NavigationBook, ContinuousViewStopsAtTheFirstAndLastEntry) {
+    ASSERT_EQ(display.ShowPosition(0, At(kEntries - 1)), eb::Status::Ok);
+    const size_t lines = display.lines().size();
+    EXPECT_EQ(display.AppendNext(), eb::Status::NothingDecoded);
+    EXPECT_EQ(display.lines().size(), lines);
+    ASSERT_EQ(display.ShowPosition(0, At(0)), eb::Status::Ok);
+    EXPECT_GT(display.contentHeight(), display.pageHeight());  // the window was filled with further entries
+    const int height = display.contentHeight();
+    EXPECT_EQ(display.PrependPrevious(), eb::Status::NothingDecoded);
+    EXPECT_EQ(display.contentHeight(), height);
+    ASSERT_EQ(display.ShowPosition(0, At(1)), eb::Status::Ok);
+    EXPECT_EQ(display.PrependPrevious(), eb::Status::Ok);
+    EXPECT_EQ(Shown(), At(0));
+    EXPECT_EQ(display.PrependPrevious(), eb::Status::NothingDecoded);
+}
+
+// Scrolling through every entry keeps about a window's worth of lines.
+TEST_F(NavigationBook, ScrollingThroughTheBookKeepsTheLinesBounded) {
+    ASSERT_EQ(display.ShowPosition(0, At(0)), eb::Status::Ok);
+    size_t most = 0;
+    int steps = 0;
+    eb::Status last = eb::Status::Ok;
+    while ((last = ScrollBy(display, kStep)) == eb::Status::Ok) {
+        most = std::max(most, display.lines().size());
+        ASSERT_LT(++steps, 10000);
+    }
+    EXPECT_EQ(last, eb::Status::NothingDecoded);
+    uint32_t lastEntry = 0;
+    for (const eb::LineRecord& line : display.lines())
+        if (line.entryPosition != eb::kFurtherLine) lastEntry = line.entryPosition;
+    EXPECT_EQ(lastEntry, uint32_t(At(kEntries - 1)));
+    EXPECT_EQ(display.verticalPosition(), display.contentHeight() - display.pageHeight());
+    EXPECT_LT(most, 3u * size_t(display.pageHeight() / 10));
+}
+
+// Down and back up again, the window shows what a fresh display shows at the
+// same entry and offset.
+TEST_F(NavigationBook, ScrolledAndBackLooksLikeAFreshDraw) {
+    ASSERT_EQ(display.ShowPosition(0, At(10)), eb::Status::Ok);
+    for (int i = 0; i < 30; ++i) ScrollBy(display, kStep);
+    for (int i = 0; i < 45; ++i) ScrollBy(display, -kStep);
+    const eb::HistorySlot top = display.history()[size_t(display.historyIndex())];
+    EXPECT_LT(top.position, At(10));
+    eb::EBDisplay fresh{context};
+    fresh.SetWindow(&window);
+    fresh.book().SetOutputOptions(eb::kOutputAll);
+    ASSERT_EQ(fresh.ShowPosition(0, top.position, top.vertical), eb::Status::Ok);
+    EXPECT_EQ(fresh.Picture(), display.Picture());
 }
 
 }  // namespace
