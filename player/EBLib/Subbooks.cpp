@@ -77,7 +77,9 @@ bool SubbookTable::IsInGroup(int subbook, int group) const {
 
 std::optional<std::string> SubbookTable::DataFilePath(int index, const std::u16string& fileName) const {
     const SubbookRecord* record = Get(index);
-    if (!record || !IsRealSubbook(index)) return std::nullopt;
+    // A catalog that names a text file but leaves the picture or sound name
+    // blank has no such file; its data folder is not one.
+    if (!record || !IsRealSubbook(index) || fileName.empty()) return std::nullopt;
     const char* dataFolder = nullptr;
     if (record->isEB()) {
         dataFolder = "/";

@@ -115,6 +115,8 @@ TEST_F(ScanTest, TextFileNamesFromTheExtendedRecordAndTheHonmonFallback) {
     EXPECT_EQ(Record(0).soundFileName, u"AUDIO");
     EXPECT_EQ(Record(1).textFileName, u"HONMON");
     EXPECT_EQ(Record(1).graphicsFileName, u"PICS");
+    EXPECT_EQ(Record(1).soundFileName, u"");
+    EXPECT_FALSE(context.subbooks.SoundFilePath(1).has_value());
 }
 
 TEST_F(ScanTest, SubbooksWithoutTextFileAreDroppedAndCompressedOnesKept) {

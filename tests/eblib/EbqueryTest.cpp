@@ -69,6 +69,24 @@ TEST_F(EbqueryBooks, JsonHasFilesAndIndexTables) {
     EXPECT_EQ(run.output, expected);
 }
 
+// A catalog may name its text file and leave the picture and sound names
+// blank: such a book is whole, not damaged.
+TEST(EbqueryBooksNamed, BlankPictureAndSoundNamesAreNoDamage) {
+    ebtest::TempDir dir;
+    ebmake::BookSpec book;
+    book.subbooks.resize(1);
+    book.subbooks[0].title = "本文だけ";
+    book.subbooks[0].directory = "TEXTONLY";
+    book.extendedTextFileName = "TEXT";
+    ebmake::WriteBook(dir.path(), book);
+    const QueryResult run = Ebquery("books " + dir.path().string());
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.output, "0\tEPWING\t本文だけ\tTEXTONLY\n");
+    EXPECT_EQ(run.errors, "");
+    const QueryResult json = Ebquery("books --json " + dir.path().string());
+    EXPECT_NE(json.output.find("\"graphicsFile\": \"\", \"soundFile\": \"\""), std::string::npos) << json.output;
+}
+
 TEST(Ebquery, UsageErrorsExitWith2) {
     for (const char* arguments : {"", "books", "books --frobnicate /tmp", "nonsense /tmp", "books a b"}) {
         EXPECT_EQ(Ebquery(arguments).exitStatus, 2) << arguments;
