@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -200,6 +201,14 @@ public:
     // is no such entry.
     Status AppendNext();
     Status PrependPrevious();
+    // Scrolls the window down (positive) or up by `delta` pixels, laying out
+    // entries first where the step would leave the content in continuous
+    // view, and stops at either end. 69 when it ran into the first or last
+    // entry of the text, a failed redraw's status, else 0.
+    Status ScrollBy(int delta);
+    // How far a line step and a page step of the window move it.
+    int LineStep() const { return settings_.scrollUnit; }
+    int PageStep() const { return std::max(1, pageHeight_ - 2 * settings_.fontSize); }
     // Binds the bars the display keeps up to date; null unbinds them.
     void SetScrollBars(ScrollBar* vertical, ScrollBar* horizontal);
     // Told when the vertical bar has just been shown, and when the

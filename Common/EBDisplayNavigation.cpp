@@ -1,6 +1,8 @@
 // Showing positions and hits, and the history of what was shown.
 #include "EBDisplay.h"
 
+#include <algorithm>
+
 #include "TextAreaWalk.h"
 
 namespace eb {
@@ -192,6 +194,25 @@ Status EBDisplay::ScrollTo(int vertical, int horizontal) {
     horizontal_ = horizontal;
     UpdateScrollBars();
     return Draw(vertical_, horizontal_);
+}
+
+// The bars are unbound while entries come and go, so that they only ever
+// show the final position.
+Status EBDisplay::ScrollBy(int delta) {
+    Status loaded = Status::Ok;
+    const int page = pageHeight_;
+    ScrollBar* const vertical = verticalBar_;
+    ScrollBar* const horizontal = horizontalBar_;
+    SetScrollBars(nullptr, nullptr);
+    const bool continuous = settings_.continuousContentView;
+    if (continuous && delta > 0)
+        while (vertical_ + delta + page > contentHeight_ && (loaded = AppendNext()) == Status::Ok) {}
+    else if (continuous && delta < 0)
+        while (vertical_ + delta < 0 && (loaded = PrependPrevious()) == Status::Ok) {}
+    SetScrollBars(vertical, horizontal);
+    const int end = std::max(0, contentHeight_ - pageHeight_);
+    const Status scrolled = ScrollTo(std::clamp(vertical_ + delta, 0, end), horizontal_);
+    return scrolled != Status::Ok ? scrolled : loaded;
 }
 
 void EBDisplay::SetScrollBars(ScrollBar* vertical, ScrollBar* horizontal) {

@@ -182,20 +182,6 @@ namespace {
 
 constexpr int kStep = 40;
 
-// Scrolls the way the lookup view does: entries are laid out before a step
-// that would leave the content, and the step stops at either end.
-eb::Status ScrollBy(eb::EBDisplay& display, int delta) {
-    eb::Status last = eb::Status::Ok;
-    if (delta > 0)
-        while (display.verticalPosition() + delta + display.pageHeight() > display.contentHeight() &&
-               (last = display.AppendNext()) == eb::Status::Ok) {}
-    else
-        while (display.verticalPosition() + delta < 0 && (last = display.PrependPrevious()) == eb::Status::Ok) {}
-    const int end = std::max(0, display.contentHeight() - display.pageHeight());
-    EXPECT_EQ(display.ScrollTo(std::clamp(display.verticalPosition() + delta, 0, end), 0), eb::Status::Ok);
-    return last;
-}
-
 TEST_F(NavigationBook, ContinuousViewStopsAtTheFirstAndLastEntry) {
     ASSERT_EQ(display.ShowPosition(0, At(kEntries - 1)), eb::Status::Ok);
     const size_t lines = display.lines().size();
@@ -218,7 +204,7 @@ TEST_F(NavigationBook, ScrollingThroughTheBookKeepsTheLinesBounded) {
     size_t most = 0;
     int steps = 0;
     eb::Status last = eb::Status::Ok;
-    while ((last = ScrollBy(display, kStep)) == eb::Status::Ok) {
+    while ((last = display.ScrollBy(kStep)) == eb::Status::Ok) {
         most = std::max(most, display.lines().size());
         ASSERT_LT(++steps, 10000);
     }
@@ -235,8 +221,12 @@ TEST_F(NavigationBook, ScrollingThroughTheBookKeepsTheLinesBounded) {
 // same entry and offset.
 TEST_F(NavigationBook, ScrolledAndBackLooksLikeAFreshDraw) {
     ASSERT_EQ(display.ShowPosition(0, At(10)), eb::Status::Ok);
-    for (int i = 0; i < 30; ++i) ScrollBy(display, kStep);
-    for (int i = 0; i < 45; ++i) ScrollBy(display, -kStep);
+    const auto scroll = [&](int delta) {
+        const eb::Status scrolled = display.ScrollBy(delta);
+        EXPECT_TRUE(scrolled == eb::Status::Ok || scrolled == eb::Status::NothingDecoded) << int(scrolled);
+    };
+    for (int i = 0; i < 30; ++i) scroll(kStep);
+    for (int i = 0; i < 45; ++i) scroll(-kStep);
     const eb::HistorySlot top = display.history()[size_t(display.historyIndex())];
     EXPECT_LT(top.position, At(10));
     eb::EBDisplay fresh{context};

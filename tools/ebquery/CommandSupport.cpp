@@ -3,10 +3,20 @@
 #include <charconv>
 #include <cstdio>
 
+#include <QGuiApplication>
+
 #include "Catalog.h"
 #include "Codes.h"
 
 namespace ebquery {
+
+PaintingApplication::PaintingApplication() {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    application_ = std::make_unique<QGuiApplication>(argc_, argv_);
+}
+
+PaintingApplication::~PaintingApplication() = default;
 
 void StderrNotifier::Notify(std::string_view caption, std::string_view text, eb::NoticeIcon) {
     std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(caption.size()), caption.data(),

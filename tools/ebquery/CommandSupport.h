@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,9 +12,25 @@
 #include "Status.h"
 #include "Subbooks.h"
 
+class QGuiApplication;
+
 // What the ebquery commands share: messages on stderr, JSON strings, numbers
 // and subbook names on the command line, the text of a display list.
 namespace ebquery {
+
+// The Qt application that painting needs, on the offscreen platform when
+// there is no display.
+class PaintingApplication {
+public:
+    PaintingApplication();
+    ~PaintingApplication();
+
+private:
+    int argc_ = 1;
+    char name_[8] = "ebquery";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QGuiApplication> application_;
+};
 
 // Prints what the book layer wants the user to see, with its status number
 // when the command fails.

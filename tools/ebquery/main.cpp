@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include <QGuiApplication>
 #include <QImage>
 
 #include "Book.h"
@@ -18,6 +17,7 @@
 #include "EBDisplay.h"
 #include "Gaiji.h"
 #include "CommandSupport.h"
+#include "NavigateCommand.h"
 #include "SearchCommand.h"
 #include "SoundCommand.h"
 #include "TextAreaWalk.h"
@@ -58,6 +58,7 @@ int Usage() {
     std::fputs(kUsage, stderr);
     std::fputs(kSearchUsage, stderr);
     std::fputs(kSoundUsage, stderr);
+    std::fputs(kNavigateUsage, stderr);
     return 2;
 }
 
@@ -491,13 +492,7 @@ int LayOutEntries(eb::EBDisplay& display, const RenderArguments& args) {
 int Render(const std::vector<std::string>& arguments, StderrNotifier& notifier) {
     const std::optional<RenderArguments> args = ParseRenderArguments(arguments);
     if (!args) return Usage();
-    // Rendering paints off-screen; without a display the offscreen platform serves.
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    int applicationArgc = 1;
-    char applicationName[] = "ebquery";
-    char* applicationArgv[] = {applicationName, nullptr};
-    QGuiApplication application(applicationArgc, applicationArgv);
+    const PaintingApplication application;
     eb::BookContext context(notifier);
     eb::SetGaijiSize(context, args->fontSize);
     eb::EBDisplay display(context);
@@ -534,6 +529,7 @@ int main(int argc, char** argv) {
         {"render", Render},
         {"search", Search},
         {"sound", Sound},
+        {"navigate", Navigate},
     };
     if (argc < 2) return Usage();
     const std::vector<std::string> args(argv + 2, argv + argc);
