@@ -1,15 +1,12 @@
-// Lookups and full-text search on a built book of 200,000 entries whose text
-// area is over 64 MB. Each lookup is set against reading just the index pages
-// it reads. The full-text figure is compared with GNU grep -c -F
-// over the same area bytes, timed in the same run.
+// Lookups on a built book of 200,000 entries whose text area is over 64 MB.
+// Each lookup is set against reading just the index pages it reads. The
+// full-text search has its own benchmark (bench_fulltext) beside GNU grep.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -43,7 +40,7 @@ struct BigBook {
         std::string body;
         for (int i = 0; i < 34; ++i) body += "辞書の本文";  // 170 characters: 340 bytes of text an entry
         for (int i = 0; i < kEntries; ++i)
-            entries.push_back({{Word(i), Word(i), body + (i % 1000 == 7 ? "稀有" : "")}, {}, {}});
+            entries.push_back({{Word(i), Word(i), body}, {}, {}});
         ebmake::SubbookSpec subbook;
         subbook.title = "bench";
         uint32_t next = 0;
@@ -52,16 +49,10 @@ struct BigBook {
         plan.subbooks.push_back(subbook);
         ebmake::WriteBook(root, plan);
         eb::ScanBooks(context, root);
-        areaFile = root / "area.bin";
-        std::ofstream(areaFile, std::ios::binary)
-            .write(reinterpret_cast<const char*>(area.bytes.data()), static_cast<std::streamsize>(area.bytes.size()));
-        // The JIS bytes of the full-text word, for grep.
-        patternFile = root / "pattern.bin";
-        std::ofstream(patternFile, std::ios::binary) << eb::ToJisKey(u"稀有").value_or("");
     }
     ~BigBook() { fs::remove_all(root); }
 
-    fs::path root, areaFile, patternFile;
+    fs::path root;
     ebmake::TextArea area;
     eb::RecordingNotifier notifier;
     eb::BookContext context{notifier};
@@ -149,27 +140,6 @@ void BM_PrefixTenThousandHits(benchmark::State& state) {
     state.counters["hits"] = static_cast<double>(big.context.hits.Count());
 }
 
-void BM_FullText(benchmark::State& state) {
-    BigBook& big = Shared();
-    eb::Book book(big.context);
-    eb::Searcher searcher(book);
-    for (auto _ : state) benchmark::DoNotOptimize(searcher.Search(0, u"稀有", eb::kMethodFullText));
-    state.counters["hits"] = static_cast<double>(big.context.hits.Count());
-    state.counters["MB"] = static_cast<double>(big.area.bytes.size()) / 1e6;
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * big.area.bytes.size()));
-}
-
-// GNU grep over the same bytes, for the ratio.
-void BM_GrepFixed(benchmark::State& state) {
-    BigBook& big = Shared();
-    const std::string command = "LC_ALL=C grep -c -F -f '" + big.patternFile.string() + "' '" +
-                                big.areaFile.string() + "'";
-    ebtest::CommandRun run{-1, ""};
-    for (auto _ : state) run = ebtest::RunCommand(command);
-    state.counters["lines"] = run.exitStatus == 0 ? std::stod(run.output) : -1;
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * big.area.bytes.size()));
-}
-
 }  // namespace
 
 BENCHMARK(BM_ExactLookup);
@@ -177,6 +147,4 @@ BENCHMARK(BM_PrefixLookup);
 BENCHMARK(BM_ExactPagesOnly);
 BENCHMARK(BM_PrefixPagesOnly);
 BENCHMARK(BM_PrefixTenThousandHits)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FullText)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_GrepFixed)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK_MAIN();
