@@ -32,6 +32,8 @@ enum class Status : uint16_t {
     NoContent = 70,
     NoSoundDevice = 71,
     WindowMissing = 72,
+    ButtonDisabled = 74,  // a key function pressed a disabled button
+    NotInList = 82,       // no list entry carries the value
     IniAbsent = 100,
     IndexOutOfRange = 110,
     NoSurface = 1000,

@@ -1,0 +1,136 @@
+#pragma once
+// A window holding the controls a frame hands its lookup view, the view
+// itself, and books for it: the sample dictionary and a generated book,
+// both members of one group.
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "BookmarkStore.h"
+#include "BookmarkTree.h"
+#include "CandidateList.h"
+#include "Catalog.h"
+#include "EBView.h"
+#include "Indexes.h"
+#include "SampleDictionary.h"
+#include "TestSupport.h"
+
+namespace viewtest {
+
+inline const std::u16string kDictionary = u"サンプル和英辞典";
+inline const std::u16string kGenerated = u"生成辞典";
+inline const std::u16string kGroup = u"両方";
+
+// Words of the generated book: abc, def and w0 … w59, each its own entry
+// whose body holds "common".
+inline std::vector<ebmake::SearchableEntry> GeneratedEntries() {
+    std::vector<std::string> words = {"abc", "def"};
+    for (int i = 0; i < 60; ++i) words.push_back("w" + std::to_string(i));
+    std::vector<ebmake::SearchableEntry> entries;
+    for (const std::string& word : words)
+        entries.push_back({{word, word, "common text of " + word}, {}, {}});
+    return entries;
+}
+
+struct Host {
+    explicit Host(eb::ViewEnvironment& environment)
+        : candidates(new eb::CandidateList(environment.books, &window)), view(new eb::EBView(environment, &window)) {
+        search->setEditable(true);
+        auto* layout = new QVBoxLayout(&window);
+        for (QWidget* control : std::initializer_list<QWidget*>{books, search, methods, searchButton, back, forward,
+                                                                candidates, view})
+            layout->addWidget(control);
+        view->setMinimumSize(400, 300);
+        controls = {books, search, methods, searchButton, back, forward, candidates, &tree};
+        view->SetControls(controls);
+        eb::ConnectControls(controls, [this] { return view; });
+        window.resize(500, 700);
+        window.show();
+        window.activateWindow();
+        if (!QTest::qWaitForWindowActive(&window)) qWarning("the host window did not become active");
+    }
+
+    // The rows of the candidate list as their two columns' texts.
+    std::vector<std::pair<QString, QString>> Rows() const {
+        std::vector<std::pair<QString, QString>> rows;
+        const eb::CandidateModel& model = candidates->candidates();
+        for (int row = 0; row < model.rowCount(); ++row)
+            rows.emplace_back(model.index(row, 0).data().toString(), model.index(row, 1).data().toString());
+        return rows;
+    }
+    // Everything the content area shows, as the copy command gives it.
+    QString ShownText() const {
+        view->display().SelectAll();
+        const QString text = view->display().CopyText();
+        view->display().ClearSelection();
+        return text;
+    }
+    QStringList HistoryList() const {
+        QStringList words;
+        for (int i = 0; i < search->count(); ++i) words << search->itemText(i);
+        return words;
+    }
+
+    QWidget window;
+    QComboBox* books = new QComboBox(&window);
+    QComboBox* search = new QComboBox(&window);
+    QComboBox* methods = new QComboBox(&window);
+    QPushButton* searchButton = new QPushButton("検索", &window);
+    QPushButton* back = new QPushButton("戻る", &window);
+    QPushButton* forward = new QPushButton("進む", &window);
+    eb::CandidateList* candidates;
+    eb::BookmarkModel tree;
+    eb::EBView* view;
+    eb::ViewControls controls;
+};
+
+// The two books scanned, the group of both appended, the view's lists filled.
+class ViewTest : public testing::Test {
+protected:
+    ViewTest() {
+        ebmake::Dictionary dictionary = ebmake::ReadDictionary(std::filesystem::path(EB_SAMPLES_DIR) / "dictionary");
+        ebmake::WriteBook(dir / "dict", dictionary.book);
+        ebmake::WriteSearchableBook(dir / "gen", ebmake::BookKind::EPWING, "生成辞典", "GEN",
+                                    GeneratedEntries(), {});
+        context.groupNames[0] = kGroup;
+        context.subbooks.titleGroups() = {{kDictionary, 1}, {kGenerated, 1}};
+        EXPECT_EQ(eb::ScanBooks(context, dir.path()), eb::Status::Ok);
+        host.view->FillBookList();
+    }
+
+    int Book(const std::u16string& title) const { return context.subbooks.FindByTitle(title); }
+    // Picks a book in the book list as the user does.
+    void Pick(const std::u16string& title) {
+        host.books->setCurrentIndex(host.books->findData(Book(title)));
+        host.view->SelectBook(Book(title));
+    }
+    eb::Status LookUp(const std::u16string& title, int method, const QString& word) {
+        Pick(title);
+        EXPECT_EQ(host.view->SelectMethod(method), eb::Status::Ok) << method;
+        host.search->setEditText(word);
+        return host.view->LookUpFromSearchBox();
+    }
+    std::vector<std::string> Notices() {
+        std::vector<std::string> texts;
+        for (const auto& notice : notifier.notices) texts.push_back(notice.caption + ": " + notice.text);
+        notifier.notices.clear();
+        return texts;
+    }
+
+    ebtest::TempDir dir;
+    eb::RecordingNotifier notifier;
+    eb::BookContext context{notifier};
+    eb::OptionValues options;
+    eb::BookmarkStore store;
+    eb::ViewEnvironment environment{context, options, store};
+    Host host{environment};
+};
+
+}  // namespace viewtest
