@@ -73,16 +73,17 @@ std::optional<fs::path> FindIgnoringCase(const fs::path& path) {
     return found;
 }
 
-bool IsRegularFileIgnoringCase(const fs::path& path) {
-    std::error_code ec;
-    auto found = FindIgnoringCase(path);
-    return found && fs::is_regular_file(*found, ec);
-}
-
-bool DataFileExists(const fs::path& path) {
+std::optional<fs::path> FindDataFile(const fs::path& path) {
     fs::path compressed = path;
     compressed += ".ebz";
-    return IsRegularFileIgnoringCase(path) || IsRegularFileIgnoringCase(compressed);
+    for (const fs::path& name : {path, compressed}) {
+        std::error_code ec;
+        const auto found = FindIgnoringCase(name);
+        if (found && fs::is_regular_file(*found, ec)) return found;
+    }
+    return std::nullopt;
 }
+
+bool DataFileExists(const fs::path& path) { return FindDataFile(path).has_value(); }
 
 }  // namespace eb

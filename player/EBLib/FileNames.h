@@ -10,10 +10,12 @@ namespace eb {
 // match is preferred. nullopt when there is none.
 std::optional<std::filesystem::path> FindIgnoringCase(const std::filesystem::path& path);
 
-// True when `path` (found without regard to case) is a regular file.
-bool IsRegularFileIgnoringCase(const std::filesystem::path& path);
+// The data file the reader opens for `path`: the regular file itself or,
+// failing that, its EBZIP copy with ".ebz" appended, found without regard to
+// case. nullopt when there is neither.
+std::optional<std::filesystem::path> FindDataFile(const std::filesystem::path& path);
 
-// The data file itself or, failing that, its EBZIP copy with ".ebz" appended.
+// Whether there is such a file.
 bool DataFileExists(const std::filesystem::path& path);
 
 }  // namespace eb

@@ -117,9 +117,9 @@ TEST_F(EbqueryNavigate, BadArgumentsExitTwoNamingTheFault) {
         {"--steps 'page-up 0'", "bad count in step 'page-up 0'"},
         {"--steps 'down 2 3'", "bad count in step 'down 2 3'"},
         {"--steps 'show'", "bad position in step 'show'"},
-        {"--height 0", "bad height '0'"},
-        {"--height tall", "bad height 'tall'"},
-        {"--width 3", "unexpected argument '--width'"},
+        {"--height 0", "--height needs a number from 1 to 10000, not '0'"},
+        {"--height tall", "--height needs a number from 1 to 10000, not 'tall'"},
+        {"--width 3", "unknown option '--width'"},
     };
     for (const auto& c : cases) {
         const ebtest::CommandRun run = Navigate(0, c.arguments);

@@ -63,7 +63,7 @@ TEST_F(EbqueryRender, HeightMustBeAPositiveNumber) {
         const ebtest::CommandRun run = Render(At("one") + " --continuous --height " + height);
         EXPECT_EQ(run.exitStatus, 2) << height;
         EXPECT_EQ(run.output, "") << height;
-        EXPECT_TRUE(run.errors.starts_with("usage: ebquery COMMAND")) << height << ": " << run.errors;
+        EXPECT_EQ(run.errors, "ebquery: --height needs a number from 1 to 10000, not '" + std::string(height) + "'\n");
     }
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "Book.h"
 #include "BookBuilder.h"
 #include "Catalog.h"
@@ -177,15 +179,17 @@ TEST_F(EbquerySearch, JsonNamesTheMethodUsedAndEveryHit) {
     };
     const ebtest::CommandRun found = Search("--book 乙 --method auto --json 'pen name'");
     EXPECT_EQ(found.exitStatus, 0);
-    EXPECT_EQ(found.output, "{\"method\": \"prefix\", \"hits\": [\n" + hit("pen") + "\n]}\n");
+    EXPECT_EQ(nlohmann::json::parse(found.output),
+              nlohmann::json::parse("{\"method\": \"prefix\", \"hits\": [\n" + hit("pen") + "\n]}\n"));
 
     const ebtest::CommandRun two = Search("--book 乙 --method prefix --json 日本");
     EXPECT_EQ(two.exitStatus, 0);
-    EXPECT_EQ(two.output, "{\"method\": \"prefix\", \"hits\": [\n" + hit("nihon") + ",\n" + hit("nihongo") + "\n]}\n");
+    EXPECT_EQ(nlohmann::json::parse(two.output),
+              nlohmann::json::parse("{\"method\": \"prefix\", \"hits\": [\n" + hit("nihon") + ",\n" + hit("nihongo") + "\n]}\n"));
 
     const ebtest::CommandRun none = Search("--book 乙 --method exact --json 存在しない");
     EXPECT_EQ(none.exitStatus, 1);
-    EXPECT_EQ(none.output, "{\"method\": null, \"hits\": []}\n");
+    EXPECT_EQ(nlohmann::json::parse(none.output), nlohmann::json::parse("{\"method\": null, \"hits\": []}\n"));
 }
 
 }  // namespace

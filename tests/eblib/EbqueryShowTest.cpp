@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "BookBuilder.h"
 #include "EntryText.h"
 #include "TestSupport.h"
@@ -40,7 +42,7 @@ TEST_F(EbqueryEntries, ShowPrintsTheEntryAsText) {
 
 TEST_F(EbqueryEntries, ShowJsonNamesEveryItem) {
     const std::string koi = std::to_string(area.Position("koi"));
-    EXPECT_EQ(Show(area.Position("ai"), " --json"),
+    EXPECT_EQ(nlohmann::json::parse(Show(area.Position("ai"), " --json")), nlohmann::json::parse(
               "[\n"
               "  {\"type\": \"setAttributes\", \"mask\": 2097167, \"values\": 0},\n"
               "  {\"type\": \"setAttributes\", \"mask\": 268435456, \"values\": 268435456},\n"
@@ -56,7 +58,7 @@ TEST_F(EbqueryEntries, ShowJsonNamesEveryItem) {
               "  {\"type\": \"lineBreak\"},\n"
               "  {\"type\": \"gaijiChar\", \"code\": 41249, \"width\": 2},\n"
               "  {\"type\": \"text\", \"text\": \"字\"}\n"
-              "]\n");
+              "]\n"));
 }
 
 TEST_F(EbqueryEntries, DumpWalksTheTextArea) {

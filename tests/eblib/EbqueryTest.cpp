@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "BookBuilder.h"
 #include "TestSupport.h"
 
@@ -48,7 +50,9 @@ TEST_F(EbqueryBooks, ListsOneLinePerSubbook) {
     EXPECT_EQ(run.output, "0\tEB+Latin\tLatin \"quoted\"\tLAT\n1\tEPWING\t国語\tKOKUGO\n");
 }
 
-TEST_F(EbqueryBooks, JsonHasFilesAndIndexTables) {
+// The files are those the reader opens: the EBZIP form where only that
+// exists, and "" where the subbook has none (the EB book has no SOUND).
+TEST_F(EbqueryBooks, JsonHasTheFilesReadAndIndexTables) {
     const QueryResult run = Ebquery("books --json " + dir.path().string());
     EXPECT_EQ(run.exitStatus, 0);
     const std::string root = dir.path().string();
@@ -56,17 +60,17 @@ TEST_F(EbqueryBooks, JsonHasFilesAndIndexTables) {
         "[\n"
         "  {\"index\": 0, \"kind\": \"EB\", \"latin\": true, \"welcome\": false, \"title\": \"Latin \\\"quoted\\\"\", "
         "\"directory\": \"LAT\", \"textFile\": \"" + root + "/1/LAT/START\", \"graphicsFile\": \"" + root +
-        "/1/LAT/START\", \"soundFile\": \"" + root + "/1/LAT/SOUND\", \"narrowGaijiFile\": \"\", "
+        "/1/LAT/START\", \"soundFile\": \"\", \"narrowGaijiFile\": \"\", "
         "\"wideGaijiFile\": \"\", \"indexes\": [], \"damage\": null},\n"
         "  {\"index\": 1, \"kind\": \"EPWING\", \"latin\": false, \"welcome\": true, \"title\": \"国語\", "
-        "\"directory\": \"KOKUGO\", \"textFile\": \"" + root + "/2/KOKUGO/DATA/HONMON\", \"graphicsFile\": \"" +
-        root + "/2/KOKUGO/DATA/HONMON\", \"soundFile\": \"" + root + "/2/KOKUGO/DATA/HONMON\", "
+        "\"directory\": \"KOKUGO\", \"textFile\": \"" + root + "/2/KOKUGO/DATA/HONMON.ebz\", \"graphicsFile\": \"" +
+        root + "/2/KOKUGO/DATA/HONMON.ebz\", \"soundFile\": \"" + root + "/2/KOKUGO/DATA/HONMON.ebz\", "
         "\"narrowGaijiFile\": \"GAIHAN\", \"wideGaijiFile\": \"GAIZEN\", \"indexes\": ["
         "{\"id\": 0, \"serial\": 0, \"startBlock\": 3, \"blockCount\": 4}, "
         "{\"id\": 255, \"serial\": 0, \"startBlock\": 2, \"blockCount\": 1}, "
         "{\"id\": 161, \"serial\": 1, \"startBlock\": 7, \"blockCount\": 2}], \"damage\": null}\n"
         "]\n";
-    EXPECT_EQ(run.output, expected);
+    EXPECT_EQ(nlohmann::json::parse(run.output), nlohmann::json::parse(expected));
 }
 
 // A catalog may name its text file and leave the picture and sound names
@@ -83,8 +87,10 @@ TEST(EbqueryBooksNamed, BlankPictureAndSoundNamesAreNoDamage) {
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.output, "0\tEPWING\t本文だけ\tTEXTONLY\n");
     EXPECT_EQ(run.errors, "");
-    const QueryResult json = Ebquery("books --json " + dir.path().string());
-    EXPECT_NE(json.output.find("\"graphicsFile\": \"\", \"soundFile\": \"\""), std::string::npos) << json.output;
+    const nlohmann::json json = nlohmann::json::parse(Ebquery("books --json " + dir.path().string()).output);
+    EXPECT_EQ(json[0]["textFile"], (dir / "TEXTONLY/DATA/TEXT").string());
+    EXPECT_EQ(json[0]["graphicsFile"], "");
+    EXPECT_EQ(json[0]["soundFile"], "");
 }
 
 TEST(Ebquery, UsageErrorsExitWith2) {

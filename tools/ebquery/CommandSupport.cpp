@@ -2,21 +2,36 @@
 
 #include <charconv>
 #include <cstdio>
+#include <iostream>
 
 #include <QGuiApplication>
 
-#include "Catalog.h"
 #include "Codes.h"
 
 namespace ebquery {
 
+namespace {
+
+// Qt notes that a session has no XDG_RUNTIME_DIR (a shell over ssh, a cron
+// job, a container) when the painting platform starts. ebquery keeps nothing
+// there, so that note would only confuse a command's output.
+void QuietRuntimeNote(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg && message.startsWith("QStandardPaths: XDG_RUNTIME_DIR")) return;
+    std::fprintf(stderr, "%s\n", qFormatLogMessage(type, context, message).toLocal8Bit().constData());
+}
+
+}  // namespace
+
 PaintingApplication::PaintingApplication() {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(QuietRuntimeNote);
     application_ = std::make_unique<QGuiApplication>(argc_, argv_);
 }
 
-PaintingApplication::~PaintingApplication() = default;
+PaintingApplication::~PaintingApplication() {
+    application_.reset();
+    qInstallMessageHandler(nullptr);
+}
 
 void StderrNotifier::Notify(std::string_view caption, std::string_view text, eb::NoticeIcon) {
     std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(caption.size()), caption.data(),
@@ -28,28 +43,6 @@ void StderrNotifier::NotifyDamage(const eb::Damage& damage) {
     Notifier::NotifyDamage(damage);
 }
 
-std::string Json(std::string_view text) {
-    std::string quoted = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-            case '"': quoted += "\\\""; break;
-            case '\\': quoted += "\\\\"; break;
-            case '\n': quoted += "\\n"; break;
-            case '\r': quoted += "\\r"; break;
-            case '\t': quoted += "\\t"; break;
-            default:
-                if (c < 0x20) {
-                    char escaped[8];
-                    std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-                    quoted += escaped;
-                } else {
-                    quoted += static_cast<char>(c);
-                }
-        }
-    }
-    return quoted + "\"";
-}
-
 std::optional<int32_t> Decimal(std::string_view text) {
     int32_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -57,36 +50,9 @@ std::optional<int32_t> Decimal(std::string_view text) {
     return value;
 }
 
-int FindSubbook(const eb::SubbookTable& table, const std::string& name, bool withGroups) {
-    const auto usable = [&](int index) {
-        return table.IsRealSubbook(index) || (withGroups && table.Get(index) && table.Get(index)->isGroupEntry());
-    };
-    if (const std::optional<int32_t> index = Decimal(name); index && usable(*index)) return *index;
-    const int byTitle = table.FindByTitle(eb::Utf8ToUtf16(name));
-    return usable(byTitle) ? byTitle : -1;
-}
-
-int SelectNamedSubbook(eb::BookContext& context, eb::Book& book, const std::string& folder, const std::string& name) {
-    if (const eb::Status scanned = eb::ScanBooks(context, folder); scanned != eb::Status::Ok) {
-        Fail("scan failed", scanned);
-        return -1;
-    }
-    const int index = FindSubbook(context.subbooks, name);
-    if (index < 0) {
-        std::fprintf(stderr, "ebquery: no subbook \"%s\"\n", name.c_str());
-        return -1;
-    }
-    if (const eb::Status selected = book.SelectSubbook(index); selected != eb::Status::Ok) {
-        // Damage was told with the file it lies in; anything else is told here.
-        if (context.damage.count() == 0) Fail("cannot select the subbook", selected);
-        return -1;
-    }
-    return index;
-}
-
-int Fail(const char* what, eb::Status status) {
-    std::fprintf(stderr, "ebquery: %s (status %d)\n", what, eb::StatusNumber(status));
-    return 2;
+void PrintJson(const nlohmann::ordered_json& json) {
+    // Book text that is not valid UTF-8 cannot stop the output.
+    std::cout << json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
 }
 
 std::string PlainText(const eb::DisplayList& list) {
@@ -99,6 +65,12 @@ std::string PlainText(const eb::DisplayList& list) {
         }
     }
     return eb::Utf16ToUtf8(text);
+}
+
+void PrintText(const eb::DisplayList& list) {
+    const std::string text = PlainText(list);
+    std::cout << text;
+    if (text.empty() || text.back() != '\n') std::cout << '\n';
 }
 
 }  // namespace ebquery

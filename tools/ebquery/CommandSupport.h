@@ -12,18 +12,22 @@
 #include "Status.h"
 #include "Subbooks.h"
 
+#include <nlohmann/json.hpp>
+
 class QGuiApplication;
 
-// What the ebquery commands share: messages on stderr, JSON strings, numbers
-// and subbook names on the command line, the text of a display list.
+// What the ebquery commands share: messages on stderr, JSON output, numbers
+// on the command line, the text of a display list.
 namespace ebquery {
 
-// The Qt application that painting needs, on the offscreen platform when
-// there is no display.
+// The Qt application that painting needs. ebquery never shows a window, so
+// it always paints on the offscreen platform, whatever display there is.
 class PaintingApplication {
 public:
     PaintingApplication();
     ~PaintingApplication();
+    PaintingApplication(const PaintingApplication&) = delete;
+    PaintingApplication& operator=(const PaintingApplication&) = delete;
 
 private:
     int argc_ = 1;
@@ -46,26 +50,21 @@ private:
     bool damaged_ = false;
 };
 
-// `text` as a quoted JSON string.
-std::string Json(std::string_view text);
-
 // A non-negative decimal number, the whole of `text`.
 std::optional<int32_t> Decimal(std::string_view text);
 
-// The subbook an index or an exact title names, or -1. Group entries count
-// only when `withGroups` (they can be searched, not opened).
-int FindSubbook(const eb::SubbookTable& table, const std::string& name, bool withGroups = false);
+// The display list as JSON: one object per record, named after its type,
+// with the record's fields.
+nlohmann::ordered_json DisplayListJson(const eb::DisplayList& list);
 
-// Scans the books of `folder` and selects the subbook `name` (an index or an
-// exact title); its index, or -1 after telling why not.
-int SelectNamedSubbook(eb::BookContext& context, eb::Book& book, const std::string& folder, const std::string& name);
-
-// Tells what failed with its status number; the exit status of an error.
-int Fail(const char* what, eb::Status status);
+// `json` on stdout, indented, with text as UTF-8.
+void PrintJson(const nlohmann::ordered_json& json);
 
 // The text of a display list: line breaks as newlines, every other record
 // left out (gaiji come as the decoder's substitute text, references as their
 // anchor text).
 std::string PlainText(const eb::DisplayList& list);
+// The same on stdout, ending with a newline.
+void PrintText(const eb::DisplayList& list);
 
 }  // namespace ebquery

@@ -1,18 +1,15 @@
-#include "NavigateCommand.h"
-
+// ebquery navigate: the scrolling and history steps of the viewer's display.
 #include <algorithm>
 #include <cstdio>
-#include <optional>
 #include <string_view>
 #include <utility>
 
-#include "BookContext.h"
-#include "CommandSupport.h"
+#include "BookChoice.h"
+#include "Commands.h"
 #include "EBDisplay.h"
 #include "Gaiji.h"
 
 namespace ebquery {
-
 namespace {
 
 enum class Move { LineDown, LineUp, PageDown, PageUp, Back, Forward, Show };
@@ -20,14 +17,6 @@ enum class Move { LineDown, LineUp, PageDown, PageUp, Back, Forward, Show };
 struct Step {
     Move move;
     int32_t position = 0;  // Show: the position shown
-};
-
-struct NavigateArguments {
-    std::string folder;
-    std::string book;
-    std::optional<int32_t> position;
-    int height = 300;
-    std::vector<Step> steps;
 };
 
 constexpr std::pair<std::string_view, Move> kMoves[] = {
@@ -43,74 +32,37 @@ std::string_view Trimmed(std::string_view text) {
 }
 
 // One "word [count]" of the steps list, added `count` times, or "show P";
-// false after telling what is wrong with it.
-bool AddStep(std::string_view step, std::vector<Step>& steps) {
+// stops telling what is wrong with it.
+void AddStep(const Invocation& invocation, std::string_view step, std::vector<Step>& steps) {
     step = Trimmed(step);
     const size_t space = step.find(' ');
     const std::string_view word = step.substr(0, space);
     const std::string_view number = space == std::string_view::npos ? "" : Trimmed(step.substr(space));
     const auto move = std::find_if(std::begin(kMoves), std::end(kMoves), [&](const auto& m) { return m.first == word; });
-    if (move == std::end(kMoves)) {
-        std::fprintf(stderr, "ebquery: unknown step '%.*s'\n", int(step.size()), step.data());
-        return false;
-    }
+    if (move == std::end(kMoves))
+        invocation.Fail(invocation.Say("unknown step '%1'; the steps are down, up, page-down, page-up, back, forward and show",
+                                       "不明なステップ '%1' です。ステップは down, up, page-down, page-up, back, forward, show です",
+                                       {std::string(step)}));
     const bool show = move->second == Move::Show;
     const std::optional<int32_t> value = number.empty() && !show ? 1 : Decimal(number);
-    if (!value || (!show && (*value < 1 || *value > 100000))) {
-        std::fprintf(stderr, "ebquery: bad %s in step '%.*s'\n", show ? "position" : "count", int(step.size()),
-                     step.data());
-        return false;
-    }
+    if (!value || (!show && (*value < 1 || *value > 100000)))
+        invocation.Fail(show ? invocation.Say("bad position in step '%1'", "ステップ '%1' の位置が正しくありません", {std::string(step)})
+                             : invocation.Say("bad count in step '%1'", "ステップ '%1' の回数が正しくありません", {std::string(step)}));
     if (show)
         steps.push_back({Move::Show, *value});
     else
         steps.insert(steps.end(), size_t(*value), Step{move->second});
-    return true;
 }
 
-bool ParseSteps(std::string_view list, std::vector<Step>& steps) {
-    while (!list.empty()) {
+std::vector<Step> Steps(const Invocation& invocation) {
+    std::vector<Step> steps;
+    const std::string given = invocation.Value("steps");
+    for (std::string_view list = given; !list.empty();) {
         const size_t comma = list.find(',');
-        if (!AddStep(list.substr(0, comma), steps)) return false;
+        AddStep(invocation, list.substr(0, comma), steps);
         list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
     }
-    return true;
-}
-
-std::optional<NavigateArguments> ParseNavigateArguments(const std::vector<std::string>& arguments) {
-    NavigateArguments parsed;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& arg = arguments[i];
-        const bool hasValue = i + 1 < arguments.size();
-        if (arg == "--book" && hasValue) {
-            parsed.book = arguments[++i];
-        } else if (arg == "--position" && hasValue) {
-            parsed.position = Decimal(arguments[++i]);
-            if (!parsed.position) {
-                std::fprintf(stderr, "ebquery: bad position '%s'\n", arguments[i].c_str());
-                return std::nullopt;
-            }
-        } else if (arg == "--height" && hasValue) {
-            const std::optional<int32_t> height = Decimal(arguments[++i]);
-            if (!height || *height < 1 || *height > 10000) {
-                std::fprintf(stderr, "ebquery: bad height '%s'\n", arguments[i].c_str());
-                return std::nullopt;
-            }
-            parsed.height = *height;
-        } else if (arg == "--steps" && hasValue) {
-            if (!ParseSteps(arguments[++i], parsed.steps)) return std::nullopt;
-        } else if (parsed.folder.empty() && !arg.starts_with("-")) {
-            parsed.folder = arg;
-        } else {
-            std::fprintf(stderr, "ebquery: unexpected argument '%s'\n", arg.c_str());
-            return std::nullopt;
-        }
-    }
-    if (parsed.folder.empty() || parsed.book.empty() || !parsed.position) {
-        std::fputs("ebquery: navigate needs DIR, --book and --position\n", stderr);
-        return std::nullopt;
-    }
-    return parsed;
+    return steps;
 }
 
 class NavigateWindow : public eb::DisplayWindow {
@@ -154,36 +106,64 @@ void PrintState(const eb::EBDisplay& display, const RecordingBar& vertical) {
                 display.history()[size_t(display.historyIndex())].position, display.HistoryState(), entries);
 }
 
-}  // namespace
+void Declare(QCommandLineParser& parser) {
+    DeclareBook(parser);
+    DeclarePosition(parser);
+    parser.addOption({"height", "", "H"});
+    parser.addOption({"steps", "", "STEPS"});
+}
 
-int Navigate(const std::vector<std::string>& arguments, StderrNotifier& notifier) {
-    const std::optional<NavigateArguments> args = ParseNavigateArguments(arguments);
-    if (!args) {
-        std::fputs(kNavigateUsage, stderr);
-        return 2;
-    }
+int Run(Invocation& invocation) {
+    const std::string folder = invocation.Operands({"DIR"}, 1)[0];
+    const int32_t position = invocation.Position();
+    const int height = invocation.Number("height", 300, 1, 10000);
+    const std::vector<Step> steps = Steps(invocation);
     const PaintingApplication application;
-    eb::BookContext context(notifier);
+    eb::BookContext context(invocation.notifier());
     eb::EBDisplay display(context);
     eb::SetGaijiSize(context, display.settings().fontSize);
-    const int subbook = SelectNamedSubbook(context, display.book(), args->folder, args->book);
-    if (subbook < 0) return 2;
+    const int subbook = OpenSubbook(invocation, context, display.book(), folder);
     display.book().SetOutputOptions(eb::kOutputAll);
-    NavigateWindow window(args->height);
+    NavigateWindow window(height);
     RecordingBar vertical;
     RecordingBar horizontal;
     display.SetWindow(&window);
     display.SetScrollBars(&vertical, &horizontal);
-    if (const eb::Status shown = display.ShowPosition(subbook, *args->position); shown != eb::Status::Ok)
-        return Fail("cannot show the position", shown);
+    if (const eb::Status shown = display.ShowPosition(subbook, position); shown != eb::Status::Ok)
+        invocation.Fail(invocation.Say("cannot show position %1 (status %2)", "位置 %1 を表示できません (ステータス %2)",
+                                       {std::to_string(position), std::to_string(eb::StatusNumber(shown))}));
     PrintState(display, vertical);
-    for (const Step& step : args->steps) {
+    for (const Step& step : steps) {
         const eb::Status status = Take(display, step);
         // Reaching either end of the text only stops the scrolling there.
-        if (status != eb::Status::Ok && status != eb::Status::NothingDecoded) return Fail("step failed", status);
+        if (status != eb::Status::Ok && status != eb::Status::NothingDecoded)
+            invocation.Fail(invocation.Say("a step failed (status %1)", "ステップが失敗しました (ステータス %1)",
+                                           {std::to_string(eb::StatusNumber(status))}));
         PrintState(display, vertical);
     }
-    return 0;
+    return kExitDone;
 }
+
+}  // namespace
+
+const Command kNavigateCommand = {
+    "navigate",
+    "scroll and step through the display as the viewer does",
+    "navigate DIR --book B --position P [--height H] [--steps \"down 3,up 1,page-down 2,back,forward\"]",
+    "Shows the entry at P in a window H pixels high (default 300), then takes the\n"
+    "steps: down/up N line steps, page-down/page-up N pages, back, forward (N\n"
+    "defaults to 1, each of the N is a step) and show Q (the entry at Q, as a click\n"
+    "on a reference shows it). After the first showing and after every step prints\n"
+    "the vertical position, the content height, the position of the entry at the\n"
+    "top of the window, the history state and the number of entries laid out,\n"
+    "separated by tabs.\n"
+    "\n"
+    "  --book B       the subbook: its index, title or directory (see books)\n"
+    "  --position P   the entry shown first\n"
+    "  --height H     the window's height in pixels\n"
+    "  --steps LIST   the steps, separated by commas\n",
+    Declare,
+    Run,
+};
 
 }  // namespace ebquery

@@ -1,51 +1,12 @@
-#include "SoundCommand.h"
-
-#include <cstdio>
+// ebquery sound: a sound of an entry as the viewer plays it, as a WAVE file.
 #include <fstream>
-#include <optional>
 
-#include "Book.h"
-#include "BookContext.h"
-#include "CommandSupport.h"
+#include "BookChoice.h"
+#include "Commands.h"
 #include "Sound.h"
 
 namespace ebquery {
-
 namespace {
-
-struct SoundArguments {
-    std::string folder;
-    std::string book;
-    std::optional<int32_t> position;
-    int32_t index = 1;
-    std::string output;
-};
-
-std::optional<SoundArguments> ParseSoundArguments(const std::vector<std::string>& arguments) {
-    SoundArguments parsed;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& arg = arguments[i];
-        const bool hasValue = i + 1 < arguments.size();
-        if (arg == "--book" && hasValue) {
-            parsed.book = arguments[++i];
-        } else if (arg == "--position" && hasValue) {
-            parsed.position = Decimal(arguments[++i]);
-            if (!parsed.position) return std::nullopt;
-        } else if (arg == "--index" && hasValue) {
-            const std::optional<int32_t> index = Decimal(arguments[++i]);
-            if (!index || *index < 1) return std::nullopt;
-            parsed.index = *index;
-        } else if (arg == "-o" && hasValue) {
-            parsed.output = arguments[++i];
-        } else if (parsed.folder.empty() && !arg.starts_with("-")) {
-            parsed.folder = arg;
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (parsed.folder.empty() || parsed.book.empty() || !parsed.position || parsed.output.empty()) return std::nullopt;
-    return parsed;
-}
 
 bool WriteWave(const std::string& path, const eb::WaveClip& clip) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -54,41 +15,57 @@ bool WriteWave(const std::string& path, const eb::WaveClip& clip) {
     return static_cast<bool>(out);
 }
 
-}  // namespace
+void Declare(QCommandLineParser& parser) {
+    DeclareBook(parser);
+    DeclarePosition(parser);
+    DeclareOutput(parser);
+    parser.addOption({"index", "", "N"});
+}
 
-int Sound(const std::vector<std::string>& arguments, StderrNotifier& notifier) {
-    const std::optional<SoundArguments> args = ParseSoundArguments(arguments);
-    if (!args) {
-        std::fputs(kSoundUsage, stderr);
-        return 2;
-    }
-    eb::BookContext context(notifier);
+int Run(Invocation& invocation) {
+    const std::string folder = invocation.Operands({"DIR"}, 1)[0];
+    const int32_t position = invocation.Position();
+    const int index = invocation.Number("index", 1, 1, INT32_MAX);
+    const std::string output = invocation.Required("o");
+    eb::BookContext context(invocation.notifier());
     eb::Book book(context);
-    const int subbook = SelectNamedSubbook(context, book, args->folder, args->book);
-    if (subbook < 0) return 2;
-
+    const int subbook = OpenSubbook(invocation, context, book, folder);
     // The records the display gets, image areas with their sounds included.
     book.SetOutputOptions(eb::kOutputAll);
-    if (const eb::Status moved = book.SeekText(*args->position); moved != eb::Status::Ok)
-        return Fail("position outside the text file", moved);
-    eb::DisplayList entry;
-    if (const eb::Status decoded = book.DecodeText(eb::kDecodeDisplay, entry); decoded != eb::Status::Ok) {
-        return Fail("nothing decoded", decoded);
-    }
-    const std::vector<eb::SoundRequest> sounds = eb::SoundRequests(entry);
-    if (static_cast<size_t>(args->index) > sounds.size()) {
-        std::fprintf(stderr, "ebquery: the entry has %zu sound(s), no sound %d\n", sounds.size(), args->index);
-        return 1;
-    }
+    const std::vector<eb::SoundRequest> sounds = eb::SoundRequests(ReadEntry(invocation, book, position));
+    if (static_cast<size_t>(index) > sounds.size())
+        invocation.Fail(invocation.Say("the entry has %1 sound(s), no sound %2", "この項目の音声は %1 個で、%2 番目はありません",
+                                       {std::to_string(sounds.size()), std::to_string(index)}),
+                        kExitNothing);
     eb::WaveClip clip;
-    const eb::Status status = eb::DecodeSound(context.subbooks, subbook, sounds[size_t(args->index) - 1], clip);
-    if (status != eb::Status::Ok) return Fail("the clip cannot be read", status);
-    if (!clip.playable()) return Fail("the clip's range lies outside the sound file", status);
-    if (!WriteWave(args->output, clip)) {
-        std::fprintf(stderr, "ebquery: cannot write %s\n", args->output.c_str());
-        return 2;
-    }
-    return 0;
+    const eb::Status status = eb::DecodeSound(context.subbooks, subbook, sounds[size_t(index) - 1], clip);
+    if (status != eb::Status::Ok)
+        invocation.Fail(invocation.Say("the clip cannot be read (status %1)", "音声を読めません (ステータス %1)",
+                                       {std::to_string(eb::StatusNumber(status))}));
+    if (!clip.playable())
+        invocation.Fail(invocation.Say("the clip's range lies outside the sound file", "音声の範囲が音声ファイルの外にあります"));
+    if (!WriteWave(output, clip)) invocation.Fail(invocation.Say("cannot write %1", "%1 に書き込めません", {output}));
+    return kExitDone;
 }
+
+}  // namespace
+
+const Command kSoundCommand = {
+    "sound",
+    "write a sound of an entry as a WAVE file",
+    "sound DIR --book B --position P [--index N] -o FILE.wav",
+    "Decodes the N-th sound of the entry at P as the viewer plays it and writes it\n"
+    "as a WAVE file.\n"
+    "\n"
+    "  --book B       the subbook: its index, title or directory (see books)\n"
+    "  --position P   where the entry starts\n"
+    "  --index N      which sound of the entry, from 1 (default 1)\n"
+    "  -o FILE.wav    where the sound goes\n"
+    "\n"
+    "Exit status: 0, 1 when the entry has no such sound, 2 on errors or a clip\n"
+    "that cannot be read.\n",
+    Declare,
+    Run,
+};
 
 }  // namespace ebquery

@@ -1,0 +1,49 @@
+// ebquery dump: every entry of a subbook's text area.
+#include <cstdio>
+
+#include "BookChoice.h"
+#include "Commands.h"
+#include "TextAreaWalk.h"
+
+namespace ebquery {
+namespace {
+
+void Declare(QCommandLineParser& parser) { DeclareBook(parser); }
+
+int Run(Invocation& invocation) {
+    const std::string folder = invocation.Operands({"DIR"}, 1)[0];
+    eb::BookContext context(invocation.notifier());
+    eb::Book book(context);
+    OpenSubbook(invocation, context, book, folder);
+    TextArea(invocation, book);
+    eb::TextAreaWalk walk(book);
+    book.SetOutputOptions(eb::kOutputAll & ~eb::kOutputGaiji);
+    eb::DisplayList list;
+    for (int32_t position = walk.empty() ? -1 : static_cast<int32_t>(walk.start()); position >= 0;) {
+        book.file().Seek(position);
+        const eb::Status status = book.DecodeText(eb::kDecodeDisplay, list);
+        if (status == eb::Status::Ok) {
+            std::printf("@%d\n", position);
+            PrintText(list);
+            std::puts("\f");
+        }
+        position = walk.Next(position, status);
+    }
+    return kExitDone;
+}
+
+}  // namespace
+
+const Command kDumpCommand = {
+    "dump",
+    "print every entry of a subbook",
+    "dump DIR --book B",
+    "Prints every entry of subbook B's text area in order: a line @POSITION, the\n"
+    "entry's text, then a line holding a form feed.\n"
+    "\n"
+    "  --book B   the subbook: its index, title or directory (see books)\n",
+    Declare,
+    Run,
+};
+
+}  // namespace ebquery

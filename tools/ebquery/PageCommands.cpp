@@ -1,0 +1,80 @@
+// ebquery copyright and menu: the pages a subbook has besides its entries.
+#include "BookChoice.h"
+#include "Commands.h"
+#include "Search.h"
+
+namespace ebquery {
+namespace {
+
+void Declare(QCommandLineParser& parser) {
+    DeclareBook(parser);
+    DeclareJson(parser);
+}
+
+// Prints the page at `position` as `show` prints an entry.
+int PrintPage(const Invocation& invocation, eb::Book& book, uint32_t position) {
+    book.SetOutputOptions(invocation.Has("json") ? eb::kOutputAll : eb::kOutputAll & ~eb::kOutputGaiji);
+    const eb::DisplayList page = ReadEntry(invocation, book, static_cast<int32_t>(position));
+    invocation.Has("json") ? PrintJson(DisplayListJson(page)) : PrintText(page);
+    return kExitDone;
+}
+
+int Copyright(Invocation& invocation) {
+    const std::string folder = invocation.Operands({"DIR"}, 1)[0];
+    eb::BookContext context(invocation.notifier());
+    eb::Book book(context);
+    OpenSubbook(invocation, context, book, folder);
+    const eb::SubbookIndexEntry* page = book.FindIndex(eb::kIndexStartPage);
+    if (!page)
+        invocation.Fail(invocation.Say("\"%1\" has no copyright page", "「%1」には著作権表示がありません",
+                                       {invocation.Value("book")}),
+                        kExitNothing);
+    return PrintPage(invocation, book, eb::BlockPosition(page->startBlock));
+}
+
+int Menu(Invocation& invocation) {
+    const std::string folder = invocation.Operands({"DIR"}, 1)[0];
+    eb::BookContext context(invocation.notifier());
+    eb::Book book(context);
+    const int subbook = OpenSubbook(invocation, context, book, folder);
+    // The menu search knows which of the menu indexes holds the page.
+    eb::Searcher searcher(book);
+    if (eb::IsMethodAvailable(book, subbook, eb::kMethodMenu, {}) != eb::Status::Ok ||
+        searcher.Search(subbook, u"", eb::kMethodMenu) != eb::Status::Ok)
+        invocation.Fail(invocation.Say("\"%1\" has no menu", "「%1」にはメニューがありません", {invocation.Value("book")}),
+                        kExitNothing);
+    return PrintPage(invocation, book, context.hits.hits().front().textPosition);
+}
+
+}  // namespace
+
+const Command kCopyrightCommand = {
+    "copyright",
+    "print a subbook's copyright page",
+    "copyright DIR --book B [--json]",
+    "Prints the copyright page of subbook B as show prints an entry.\n"
+    "\n"
+    "  --book B   the subbook: its index, title or directory (see books)\n"
+    "  --json     the page's display list as JSON\n"
+    "\n"
+    "Exit status: 0, 1 when the subbook has no copyright page, 2 on errors.\n",
+    Declare,
+    Copyright,
+};
+
+const Command kMenuCommand = {
+    "menu",
+    "print a subbook's menu page",
+    "menu DIR --book B [--json]",
+    "Prints the menu page of subbook B as show prints an entry; with --json its\n"
+    "references carry the positions that show takes.\n"
+    "\n"
+    "  --book B   the subbook: its index, title or directory (see books)\n"
+    "  --json     the page's display list as JSON\n"
+    "\n"
+    "Exit status: 0, 1 when the subbook has no menu, 2 on errors.\n",
+    Declare,
+    Menu,
+};
+
+}  // namespace ebquery
