@@ -1,6 +1,9 @@
 #include "EbzipFormat.h"
 
+#include <libdeflate.h>
+
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "ByteOrder.h"
@@ -11,7 +14,6 @@ namespace {
 
 constexpr uint8_t kMagic[] = {'E', 'B', 'Z', 'i', 'p'};
 constexpr uint32_t kBlockSize = 2048;
-constexpr int kWindowBits = 15;
 
 unsigned IndexWidthFor(uint64_t size) {
     if (size <= 0xFFFF) return 2;
@@ -72,27 +74,35 @@ std::optional<SliceExtent> Layout::Slice(std::span<const uint8_t> index, uint64_
     return SliceExtent{start, length, length == sliceSize};
 }
 
-SliceDecoder::SliceDecoder(uint32_t sliceSize) : packed_(sliceSize), slice_(sliceSize) {
-    // With a constant window size zlib can only fail here for want of memory.
-    if (inflateInit2(&stream_, kWindowBits) != Z_OK) throw std::bad_alloc();
+SliceDecoder::SliceDecoder(uint32_t sliceSize)
+    : packed_(sliceSize), slice_(sliceSize), decompressor_(libdeflate_alloc_decompressor()) {
+    if (!decompressor_) throw std::bad_alloc();
 }
 
-SliceDecoder::~SliceDecoder() { inflateEnd(&stream_); }
+SliceDecoder::~SliceDecoder() { libdeflate_free_decompressor(decompressor_); }
 
 std::span<uint8_t> SliceDecoder::Room(const SliceExtent& extent) {
     return std::span<uint8_t>(extent.stored ? slice_ : packed_).first(std::min<size_t>(extent.length, packed_.size()));
 }
 
 std::optional<std::span<const uint8_t>> SliceDecoder::Decode(const SliceExtent& extent) {
-    if (extent.length > packed_.size()) return std::nullopt;
-    if (extent.stored) return std::span<const uint8_t>(slice_);
-    if (inflateReset(&stream_) != Z_OK) return std::nullopt;
-    stream_.next_in = packed_.data();
-    stream_.avail_in = extent.length;
-    stream_.next_out = slice_.data();
-    stream_.avail_out = static_cast<uInt>(slice_.size());
-    if (inflate(&stream_, Z_FINISH) != Z_STREAM_END || stream_.avail_in != 0) return std::nullopt;
-    return std::span<const uint8_t>(slice_.data(), stream_.total_out);
+    return Decode(extent, Room(extent));
+}
+
+std::optional<std::span<const uint8_t>> SliceDecoder::Decode(const SliceExtent& extent,
+                                                              std::span<const uint8_t> stored) {
+    if (extent.length > packed_.size() || stored.size() != extent.length) return std::nullopt;
+    if (extent.stored) {
+        if (stored.data() != slice_.data()) std::memcpy(slice_.data(), stored.data(), stored.size());
+        return std::span<const uint8_t>(slice_);
+    }
+    // The stream must end exactly where the stored bytes do, and may give
+    // less than a slice (the reader then delivers no more than it gave).
+    size_t used = 0, produced = 0;
+    const libdeflate_result result = libdeflate_zlib_decompress_ex(decompressor_, stored.data(), stored.size(),
+                                                                   slice_.data(), slice_.size(), &used, &produced);
+    if (result != LIBDEFLATE_SUCCESS || used != stored.size()) return std::nullopt;
+    return std::span<const uint8_t>(slice_.data(), produced);
 }
 
 }  // namespace ebzip

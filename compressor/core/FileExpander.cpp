@@ -1,5 +1,7 @@
 #include "FileExpander.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <new>
 #include <optional>

@@ -28,6 +28,10 @@ namespace {
 constexpr uint32_t kLengthMask = 0x7FFFFFFF;
 constexpr int64_t kLargestPosition = std::numeric_limits<int32_t>::max();
 constexpr mode_t kNewFileMode = 0644;
+// How much of an EBZIP file one read takes in when slices are read one after
+// the other: a scan over the text then costs a system call per 128 KiB
+// instead of one per slice.
+constexpr uint32_t kReadAheadSize = 128 * 1024;
 
 // Two decimal digits a byte, most significant first. A nibble above 9 is
 // not refused: some books carry them, and it simply counts with its value.
@@ -81,6 +85,9 @@ struct BookFile::Ebzip {
     ebzip::SliceDecoder decoder;
     std::span<const uint8_t> slice;  // the last one decoded
     int64_t cachedSliceStart = -1;   // where it starts in the data; -1: none yet
+    // Stored bytes read ahead: the file's bytes from aheadStart on.
+    std::vector<uint8_t> ahead;
+    uint64_t aheadStart = 0;
 };
 
 struct BookFile::Writer {
@@ -200,6 +207,8 @@ Status BookFile::OpenEbzip(int fd) {
     fd_ = fd;
     try {
         ebzip_ = std::make_unique<Ebzip>(*header, FileSize(fd));
+        // Reserved now, so that reading never has to ask for memory.
+        ebzip_->ahead.reserve(std::max(kReadAheadSize, ebzip_->layout.sliceSize));
         // A file cut short keeps what index it still holds: the slices that
         // are complete stay readable.
         const int64_t indexRoom = std::max<int64_t>(ebzip_->fileSize - int64_t{ebzip::kHeaderSize}, 0);
@@ -338,17 +347,40 @@ uint32_t BookFile::ReadEbzip(uint8_t* destination, uint32_t length) {
 
 bool BookFile::LoadSlice(uint64_t slice) {
     Ebzip& state = *ebzip_;
+    const uint32_t sliceSize = state.layout.sliceSize;
+    const bool sequential = state.cachedSliceStart >= 0 &&
+                            static_cast<uint64_t>(state.cachedSliceStart) + sliceSize == slice * sliceSize;
     state.cachedSliceStart = -1;  // the buffer is about to be overwritten
     const std::optional<ebzip::SliceExtent> extent = state.layout.Slice(state.index, slice, state.fileSize);
     if (!extent) return false;
-    const std::span<uint8_t> room = state.decoder.Room(*extent);
-    const auto start = static_cast<int64_t>(extent->start);
-    if (ReadAt(fd_, room.data(), static_cast<uint32_t>(room.size()), start) != room.size()) return false;
-    const auto decoded = state.decoder.Decode(*extent);
+    const std::optional<std::span<const uint8_t>> stored = StoredBytes(*extent, sequential);
+    if (!stored) return false;
+    const auto decoded = state.decoder.Decode(*extent, *stored);
     if (!decoded) return false;
     state.slice = *decoded;
-    state.cachedSliceStart = static_cast<int64_t>(slice * state.layout.sliceSize);
+    state.cachedSliceStart = static_cast<int64_t>(slice * sliceSize);
     return true;
+}
+
+// The stored bytes of a slice, from the read-ahead buffer when they are in
+// it. A slice read right after the one before it starts a read of the next
+// stretch of the file; a slice wanted out of order is read alone.
+std::optional<std::span<const uint8_t>> BookFile::StoredBytes(const ebzip::SliceExtent& extent, bool sequential) {
+    Ebzip& state = *ebzip_;
+    const auto buffered = [&] {
+        return extent.start >= state.aheadStart && extent.start + extent.length <= state.aheadStart + state.ahead.size();
+    };
+    if (!buffered()) {
+        // The extent ends inside the file (Layout::Slice checked it).
+        const uint64_t wanted = sequential ? std::max(extent.length, kReadAheadSize) : extent.length;
+        const auto length = static_cast<uint32_t>(std::min<uint64_t>(
+            {wanted, state.ahead.capacity(), static_cast<uint64_t>(state.fileSize) - extent.start}));
+        state.ahead.resize(length);
+        state.ahead.resize(ReadAt(fd_, state.ahead.data(), length, static_cast<int64_t>(extent.start)));
+        state.aheadStart = extent.start;
+        if (!buffered()) return std::nullopt;
+    }
+    return std::span<const uint8_t>(state.ahead).subspan(extent.start - state.aheadStart, extent.length);
 }
 
 void BookFile::ReadExactly(void* destination, uint32_t length) {

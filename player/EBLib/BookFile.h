@@ -4,11 +4,16 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "Damage.h"
 #include "Status.h"
+
+namespace ebzip {
+struct SliceExtent;
+}
 
 namespace eb {
 
@@ -42,7 +47,7 @@ public:
     // Opens `name`, or `name.ebz` when `name` does not exist; both are found
     // without regard to case. FileMissing when neither opens or the EBZIP
     // header is not one this reader accepts; OutOfMemory when the buffers or
-    // zlib's stream cannot be had (the caller shows kInflateMemoryText). Only
+    // the decompressor cannot be had (the caller shows kInflateMemoryText). Only
     // a regular file opens, and nothing is waited for (a FIFO in a book's place).
     Status Open(const std::filesystem::path& name);
     // Auxiliary files of the program itself: exactly this name, no EBZIP.
@@ -112,6 +117,7 @@ private:
     uint32_t CopyFromReadAhead(uint8_t* destination, uint32_t length);
     uint32_t ReadEbzip(uint8_t* destination, uint32_t length);
     bool LoadSlice(uint64_t slice);
+    std::optional<std::span<const uint8_t>> StoredBytes(const ebzip::SliceExtent& extent, bool sequential);
     Status FinishWriting();
     // Closes the descriptor and returns every field to the state of a fresh object.
     void Release();

@@ -18,6 +18,7 @@
 #include "BookFile.h"
 #include "ByteOrder.h"
 #include "Ebzip.h"
+#include "Indexes.h"
 #include "TestSupport.h"
 
 namespace {
@@ -154,6 +155,34 @@ TEST_P(EbzipLevels, RandomReadsMatchThePlainBytes) {
     // Single reads far beyond 512 KiB.
     for (const uint32_t length : {0x80000u, 0x80001u, 1'000'000u}) {
         EXPECT_EQ(ReadAt(file, 12345, length), Part(data, 12345, length)) << length;
+    }
+}
+
+// A book's text file, compressed at the level, read back page by page as a
+// scan reads it (the reads that take in the file ahead of them), then in
+// pages from the end backwards (each slice read alone): every byte as in the
+// plain file.
+TEST_P(EbzipLevels, BookTextReadsAsThePlainFile) {
+    TempDir dir;
+    std::vector<ebmake::SearchableEntry> entries;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string name = "語" + std::to_string(i);
+        entries.push_back({{name, name, "{indent 2}本文の{b}" + std::to_string(i * 7919) + "{/b}です。\n二行目"}, {}, {}});
+    }
+    ebmake::WriteSearchableBook(dir / "book", ebmake::BookKind::EPWING, "本", "SUB", entries, {});
+    const fs::path plainFile = dir / "book" / "SUB" / "DATA" / "HONMON";
+    const Bytes plain = ebtest::ReadBytes(plainFile);
+    ASSERT_GT(plain.size(), 100u * 2048);
+    const fs::path copy = WriteEbzipCopy(dir, ebmake::EncodeEbzip(plain, GetParam()));
+
+    BookFile file;
+    ASSERT_EQ(file.Open(copy), Status::Ok);
+    Bytes read;
+    Bytes page(2048);
+    for (uint32_t got; (got = file.Read(page.data(), 2048)) > 0;) read.insert(read.end(), page.begin(), page.begin() + got);
+    EXPECT_TRUE(read == plain) << "sequential pages differ from the plain file";
+    for (int32_t at = static_cast<int32_t>(plain.size()) - 2048; at >= 0; at -= 2048 * 7) {
+        ASSERT_EQ(ReadAt(file, at, 2048), Part(plain, static_cast<size_t>(at), 2048)) << at;
     }
 }
 
@@ -354,14 +383,25 @@ TEST(EbzipDamage, BadSliceEndsTheReadWithWhatCameBefore) {
         TempDir dir;
         Bytes ebz = good;
         c.damage(ebz);
+        const fs::path name = WriteEbzipCopy(dir, ebz);
         BookFile file;
-        ASSERT_EQ(file.Open(WriteEbzipCopy(dir, ebz)), Status::Ok) << c.what;
+        ASSERT_EQ(file.Open(name), Status::Ok) << c.what;
         EXPECT_EQ(ReadAt(file, 0, static_cast<uint32_t>(data.size())), Part(data, 0, kDamaged * 2048)) << c.what;
         EXPECT_EQ(ReadAt(file, kDamaged * 2048 + 1, 10), Bytes{}) << c.what;
         EXPECT_EQ(file.Seek(kDamaged * 2048), static_cast<int32_t>(kDamaged * 2048)) << c.what;
         EXPECT_THROW(file.ReadUInt32(), BookDataError) << c.what;
         // The damage stays local: a sound slice later on still reads.
         EXPECT_EQ(ReadAt(file, 6 * 2048 + 3, 50), Part(data, 6 * 2048 + 3, 50)) << c.what;
+        // A walk page by page, whose reads take in the file ahead of them,
+        // meets the damage at the same page and reads on after it, page for
+        // page as a file opened afresh for each page reads it alone.
+        for (uint32_t page = 0; page < 10; ++page) {
+            const Bytes walked = ReadAt(file, static_cast<int32_t>(page * 2048), 2048);
+            BookFile alone;
+            ASSERT_EQ(alone.Open(name), Status::Ok);
+            EXPECT_EQ(walked, ReadAt(alone, static_cast<int32_t>(page * 2048), 2048)) << c.what << " page " << page;
+            EXPECT_TRUE(page != kDamaged || walked.empty()) << c.what;
+        }
     }
 }
 
