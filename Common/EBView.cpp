@@ -73,6 +73,7 @@ protected:
         // A click on a reference may have moved the display.
         view_.ContentShown();
     }
+    void wheelEvent(QWheelEvent* event) override { view_.wheelEvent(event); }
     void leaveEvent(QEvent*) override { view_.Mouse(MouseAction::Move, QPoint(-1, -1)); }
     void keyPressEvent(QKeyEvent* event) override { view_.ScrollKey(event->key()); }
     void focusInEvent(QFocusEvent*) override { view_.update(); }
