@@ -1,13 +1,7 @@
 #pragma once
-// A window holding the controls a frame hands its lookup view, the view
-// itself, and books for it: the sample dictionary and a generated book,
+// Books for the lookup view: the sample dictionary and a generated book,
 // both members of one group.
-#include <QApplication>
-#include <QComboBox>
-#include <QPushButton>
-#include <QTest>
-#include <QVBoxLayout>
-#include <QWidget>
+#include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
@@ -21,6 +15,7 @@
 #include "Indexes.h"
 #include "SampleDictionary.h"
 #include "TestSupport.h"
+#include "ViewHost.h"
 
 namespace viewtest {
 
@@ -38,58 +33,6 @@ inline std::vector<ebmake::SearchableEntry> GeneratedEntries() {
         entries.push_back({{word, word, "common text of " + word}, {}, {}});
     return entries;
 }
-
-struct Host {
-    explicit Host(eb::ViewEnvironment& environment)
-        : candidates(new eb::CandidateList(environment.books, &window)), view(new eb::EBView(environment, &window)) {
-        search->setEditable(true);
-        auto* layout = new QVBoxLayout(&window);
-        for (QWidget* control : std::initializer_list<QWidget*>{books, search, methods, searchButton, back, forward,
-                                                                candidates, view})
-            layout->addWidget(control);
-        view->setMinimumSize(400, 300);
-        controls = {books, search, methods, searchButton, back, forward, candidates, &tree};
-        view->SetControls(controls);
-        eb::ConnectControls(controls, [this] { return view; });
-        window.resize(500, 700);
-        window.show();
-        window.activateWindow();
-        if (!QTest::qWaitForWindowActive(&window)) qWarning("the host window did not become active");
-    }
-
-    // The rows of the candidate list as their two columns' texts.
-    std::vector<std::pair<QString, QString>> Rows() const {
-        std::vector<std::pair<QString, QString>> rows;
-        const eb::CandidateModel& model = candidates->candidates();
-        for (int row = 0; row < model.rowCount(); ++row)
-            rows.emplace_back(model.index(row, 0).data().toString(), model.index(row, 1).data().toString());
-        return rows;
-    }
-    // Everything the content area shows, as the copy command gives it.
-    QString ShownText() const {
-        view->display().SelectAll();
-        const QString text = view->display().CopyText();
-        view->display().ClearSelection();
-        return text;
-    }
-    QStringList HistoryList() const {
-        QStringList words;
-        for (int i = 0; i < search->count(); ++i) words << search->itemText(i);
-        return words;
-    }
-
-    QWidget window;
-    QComboBox* books = new QComboBox(&window);
-    QComboBox* search = new QComboBox(&window);
-    QComboBox* methods = new QComboBox(&window);
-    QPushButton* searchButton = new QPushButton("検索", &window);
-    QPushButton* back = new QPushButton("戻る", &window);
-    QPushButton* forward = new QPushButton("進む", &window);
-    eb::CandidateList* candidates;
-    eb::BookmarkModel tree;
-    eb::EBView* view;
-    eb::ViewControls controls;
-};
 
 // The two books scanned, the group of both appended, the view's lists filled.
 class ViewTest : public testing::Test {
