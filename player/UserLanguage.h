@@ -1,0 +1,16 @@
+#pragma once
+#include <string_view>
+
+namespace eb {
+
+// The viewer speaks Japanese to a user whose locale is Japanese and English
+// to everybody else; its command-line messages follow the same choice.
+enum class Language { English, Japanese };
+
+// `ja`, `ja_JP.UTF-8` and the like give Japanese; everything else English.
+Language LanguageOfLocale(std::string_view localeName);
+// The language of the locale the user runs under: the first of LC_ALL,
+// LC_MESSAGES and LANG that is set.
+Language UserLanguage();
+
+}  // namespace eb

@@ -1,0 +1,129 @@
+// The primary selection as the pop-up source: which selections are looked
+// up, and that a selection is read only once it stopped growing. The real
+// selection of an X server is tested with the whole program.
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QSignalSpy>
+
+#include "SelectionWatcher.h"
+
+namespace {
+
+using eb::SelectionLookUpWord;
+using eb::SelectionWatcher;
+using namespace std::chrono_literals;
+
+TEST(SelectionWatcher, OnlyShortForeignNewSelectionsAreLookedUp) {
+    const QString longest(64, u'x');
+    const struct {
+        const char* text;
+        bool ownedHere;
+        const char* lastSeen;
+        std::optional<QString> word;
+    } cases[] = {
+        {"apple", false, "", "apple"},
+        {"  apple pie\n", false, "", "apple pie"},
+        {"食べる", false, "", "食べる"},
+        {"apple", true, "", std::nullopt},
+        {"", false, "", std::nullopt},
+        {" \t\n　", false, "", std::nullopt},
+        {"apple", false, "apple", std::nullopt},
+        {" apple ", false, "apple", std::nullopt},
+        {"apple", false, "pear", "apple"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SelectionLookUpWord(QString::fromUtf8(c.text), c.ownedHere, QString::fromUtf8(c.lastSeen)), c.word)
+            << c.text << " owned " << c.ownedHere << " last " << c.lastSeen;
+    }
+    EXPECT_EQ(SelectionLookUpWord(longest, false, ""), longest);
+    EXPECT_EQ(SelectionLookUpWord(longest + u'x', false, ""), std::nullopt);
+    // Characters, not UTF-16 units: 64 characters beyond the first plane fit.
+    const QString wide = QString::fromUcs4(std::u32string(64, U'𠮷').c_str(), 64);
+    EXPECT_EQ(SelectionLookUpWord(wide, false, ""), wide);
+}
+
+TEST(SelectionWatcher, ThePlatformWithoutASelectionIsLeftAlone) {
+    ASSERT_FALSE(QGuiApplication::clipboard()->supportsSelection());  // offscreen
+    SelectionWatcher watcher;
+    QSignalSpy requests(&watcher, &SelectionWatcher::lookUpRequested);
+    watcher.Start();
+    EXPECT_TRUE(watcher.IsStarted());
+    watcher.Stop();
+    EXPECT_FALSE(watcher.IsStarted());
+    EXPECT_EQ(requests.count(), 0);
+}
+
+// A selection the test changes by hand.
+class SelectionSettling : public testing::Test {
+protected:
+    // Lets the watcher's timers run for `time`.
+    static void Wait(std::chrono::milliseconds time) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < time.count()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    void Select(const char* text, bool ownedHere = false) {
+        selection_ = {QString::fromUtf8(text), ownedHere};
+        watcher_.SelectionChanged();
+    }
+    QStringList Requested() {
+        QStringList words;
+        for (const QList<QVariant>& request : requests_) words.append(request.at(0).toString());
+        requests_.clear();
+        return words;
+    }
+
+    SelectionWatcher::Selection selection_;
+    SelectionWatcher watcher_{[this] { return selection_; }, 30ms};
+    QSignalSpy requests_{&watcher_, &SelectionWatcher::lookUpRequested};
+};
+
+TEST_F(SelectionSettling, ASelectionIsLookedUpOnceItStoppedGrowing) {
+    watcher_.Start();
+    Select("a");
+    // The owner keeps its selection while the drag makes its text longer.
+    for (const char* growing : {"ap", "app", "appl", "apple"}) {
+        selection_.text = QString::fromUtf8(growing);
+        Wait(20ms);
+    }
+    Wait(150ms);
+    EXPECT_EQ(Requested(), QStringList{"apple"});
+}
+
+TEST_F(SelectionSettling, TheSameSelectionIsLookedUpAgainOnlyAfterAnother) {
+    watcher_.Start();
+    const std::pair<const char*, QStringList> steps[] = {
+        {"apple", {"apple"}},
+        {"apple ", {}},
+        {"this selection is far too long to be a word that anybody would look up", {}},
+        {"apple", {"apple"}},
+        {"pear", {"pear"}},
+    };
+    for (const auto& [text, requested] : steps) {
+        Select(text);
+        Wait(120ms);
+        EXPECT_EQ(Requested(), requested) << text;
+    }
+    // The viewer's own selection is never looked up, but it is another one.
+    Select("banana", true);
+    Wait(120ms);
+    Select("pear");
+    Wait(120ms);
+    EXPECT_EQ(Requested(), QStringList{"pear"});
+}
+
+TEST_F(SelectionSettling, AStoppedWatcherRequestsNothing) {
+    Select("apple");
+    Wait(120ms);
+    watcher_.Start();
+    Select("pear");
+    watcher_.Stop();
+    Wait(120ms);
+    EXPECT_EQ(Requested(), QStringList());
+}
+
+}  // namespace
