@@ -1,0 +1,457 @@
+#include "MainFrame.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QDockWidget>
+#include <QDragMoveEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSettings>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "BuildVersion.h"
+#include "CandidateList.h"
+#include "Catalog.h"
+#include "FrameSettings.h"
+#include "ProgressWindow.h"
+#include "SearchMethods.h"
+
+namespace eb {
+namespace {
+
+constexpr const char* kLastSelectedPath = "LastSelectedPath";
+constexpr const char* kDockState = "DockState";
+constexpr int kAutoScrollMargin = 16;  // pixels from the content's edge that scroll while dragging
+
+QString Utf8(const char* text) { return QString::fromUtf8(text); }
+
+bool IsAscii(const std::u16string& word) {
+    return std::ranges::all_of(word, [](char16_t unit) { return unit < 0x80; });
+}
+
+// The view a document window shows.
+EBView* ViewOf(QMdiSubWindow* window) { return window ? qobject_cast<EBView*>(window->widget()) : nullptr; }
+
+}  // namespace
+
+MainFrame::MainFrame(ViewerSession& session, QSettings& layout)
+    : session_(session), layout_(layout), documents_(new QMdiArea(this)) {
+    setObjectName("MainFrame");
+    setWindowTitle(Utf8(kProgramCaption));
+    setCentralWidget(documents_);
+    setAcceptDrops(true);
+    MakeBars();
+    MakeDockWindows();
+    controls_ = {bookList_, searchBox_, methodList_, searchButton_, backButton_, forwardButton_, candidateList_,
+                 &session_.bookmarkTree};
+    MakePopupWindow();
+    MakeMenus();
+    statusBar();
+    ConnectControls(controls_, [this] { return ActiveView(); });
+    connect(documents_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
+        if (window) lastDocument_ = window;
+        EBView* view = ActiveView();
+        view->UpdateNavigationButtons();
+        // The lists show the active view's book, once it has one.
+        if (view->display().book().selectedSubbook() >= 0) view->FillMethodList();
+        UpdateTitles();
+    });
+
+    session_.Load();
+    popupView_->UpdateNavigationButtons();
+    popupView_->FillBookList();
+    popupView_->FillHistoryList();
+    SelectSavedBook();
+    RestoreLayout();
+    ApplyContentFont();
+}
+
+MainFrame::~MainFrame() { delete popupWindow_; }
+
+QToolBar* MainFrame::NewBar(const QString& name, const QString& title) {
+    QToolBar* bar = addToolBar(title);
+    bar->setObjectName(name);
+    bars_ << bar;
+    return bar;
+}
+
+void MainFrame::MakeBars() {
+    backButton_ = new QPushButton(Utf8("戻る"));
+    forwardButton_ = new QPushButton(Utf8("進む"));
+    auto* newWindow = new QPushButton(Utf8("新規ｳｨﾝﾄﾞｳ"));
+    connect(newWindow, &QPushButton::clicked, this, [this] { NewDocumentWindow(); });
+    QToolBar* tools = NewBar("ToolBar", Utf8("ﾂｰﾙﾊﾞｰ"));
+    for (QWidget* button : {static_cast<QWidget*>(backButton_), static_cast<QWidget*>(forwardButton_), static_cast<QWidget*>(newWindow)})
+        tools->addWidget(button);
+
+    searchBox_ = new QComboBox;
+    searchBox_->setObjectName("SearchWordBox");
+    searchBox_->setEditable(true);
+    searchBox_->setMinimumContentsLength(20);
+    searchBox_->lineEdit()->installEventFilter(this);
+    searchButton_ = new QPushButton(Utf8("検索"));
+    QToolBar* search = NewBar("SearchBar", Utf8("検索ﾊﾞｰ"));
+    search->addWidget(new QLabel(Utf8("検索語")));
+    search->addWidget(searchBox_);
+    search->addWidget(searchButton_);
+
+    bookList_ = new QComboBox;
+    bookList_->setObjectName("BookList");
+    bookList_->setMinimumContentsLength(16);
+    QToolBar* books = NewBar("BookBar", Utf8("ﾌﾞｯｸﾊﾞｰ"));
+    books->addWidget(new QLabel(Utf8("現在のﾌﾞｯｸ")));
+    books->addWidget(bookList_);
+
+    methodList_ = new QComboBox;
+    methodList_->setObjectName("MethodList");
+    methodList_->setMinimumContentsLength(12);
+    QToolBar* methods = NewBar("MethodBar", Utf8("検索方法ﾊﾞｰ"));
+    methods->addWidget(new QLabel(Utf8("検索方法")));
+    methods->addWidget(methodList_);
+}
+
+void MainFrame::MakeDockWindows() {
+    candidateList_ = new CandidateList(session_.books);
+    candidateList_->SetAntialias(session_.settings.options.clearTypeFont);
+    candidateWindow_ = new QDockWidget(Utf8("候補ｳｨﾝﾄﾞｳ"), this);
+    candidateWindow_->setObjectName("CandidateWindow");
+    candidateWindow_->setWidget(candidateList_);
+    addDockWidget(Qt::LeftDockWidgetArea, candidateWindow_);
+
+    bookmarkView_ = new QTreeView;
+    bookmarkView_->setModel(&session_.bookmarkTree);
+    bookmarkView_->setHeaderHidden(true);
+    bookmarkWindow_ = new QDockWidget(Utf8("ﾌﾞｯｸﾏｰｸｳｨﾝﾄﾞｳ"), this);
+    bookmarkWindow_->setObjectName("BookmarkWindow");
+    bookmarkWindow_->setWidget(bookmarkView_);
+    addDockWidget(Qt::LeftDockWidgetArea, bookmarkWindow_);
+    for (QDockWidget* window : {candidateWindow_, bookmarkWindow_}) {
+        window->setAllowedAreas(Qt::AllDockWidgetAreas);
+        window->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+                            QDockWidget::DockWidgetFloatable);
+    }
+}
+
+// The frame's own view lives in a window that floats above every other
+// one and shows without taking the focus from the program the word came from.
+void MainFrame::MakePopupWindow() {
+    popupWindow_ = new QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint);
+    popupWindow_->setObjectName("PopupWindow");
+    popupWindow_->setAttribute(Qt::WA_ShowWithoutActivating);
+    popupWindow_->setWindowTitle(Utf8(kProgramCaption));
+    popupWindow_->resize(360, 240);
+    popupView_ = new EBView(session_.environment, popupWindow_);
+    auto* layout = new QVBoxLayout(popupWindow_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(popupView_);
+    popupView_->SetControls(controls_);
+    connect(popupView_, &EBView::contentChanged, this, [this] { UpdateCommands(); });
+}
+
+QAction* MainFrame::AddCommand(QMenu* menu, const QString& text, const QString& objectName, std::function<void()> run,
+                               const QKeySequence& keys) {
+    QAction* action = menu->addAction(text);
+    action->setObjectName(objectName);
+    if (!keys.isEmpty()) action->setShortcut(keys);
+    if (run) connect(action, &QAction::triggered, this, std::move(run));
+    else action->setEnabled(false);
+    return action;
+}
+
+QAction* MainFrame::Command(const QString& objectName) const { return findChild<QAction*>(objectName); }
+
+void MainFrame::MakeMenus() {
+    QMenu* file = menuBar()->addMenu(Utf8("ﾌｧｲﾙ(&F)"));
+    AddCommand(file, Utf8("新規ｳｨﾝﾄﾞｳを開く(&N)"), "NewWindow", [this] { NewDocumentWindow(); }, QKeySequence::New);
+    AddCommand(file, Utf8("閉じる(&C)"), "CloseWindow", [this] { documents_->closeActiveSubWindow(); });
+    file->addSeparator();
+    AddCommand(file, Utf8("印刷(&P)..."), "Print", nullptr);
+    AddCommand(file, Utf8("印刷ﾌﾟﾚﾋﾞｭｰ(&V)"), "PrintPreview", nullptr);
+    AddCommand(file, Utf8("ﾌﾟﾘﾝﾀの設定(&R)..."), "PrintSetup", nullptr);
+    file->addSeparator();
+    AddCommand(file, Utf8("ﾌﾞｯｸを再検索(&S)..."), "Rescan", [this] { Rescan(); });
+    file->addSeparator();
+    AddCommand(file, Utf8("ｱﾌﾟﾘｹｰｼｮﾝの終了(&X)"), "Exit", [this] { close(); });
+
+    // The edit commands serve the search word box while it has the focus.
+    const auto lineEdit = [] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()); };
+    QMenu* edit = menuBar()->addMenu(Utf8("編集(&E)"));
+    AddCommand(edit, Utf8("ｺﾋﾟｰ(&C)"), "Copy", [this, lineEdit] {
+        if (QLineEdit* line = lineEdit()) line->copy();
+        else ActiveView()->Copy();
+    }, QKeySequence::Copy);
+    AddCommand(edit, Utf8("貼り付け(&P)"), "Paste", [this, lineEdit] {
+        if (QLineEdit* line = lineEdit()) line->paste();
+        else ActiveView()->Paste();
+    }, QKeySequence::Paste);
+    AddCommand(edit, Utf8("すべて選択(&A)"), "SelectAll", [this, lineEdit] {
+        if (QLineEdit* line = lineEdit()) line->selectAll();
+        else ActiveView()->SelectAll();
+    }, QKeySequence::SelectAll);
+    edit->addSeparator();
+    AddCommand(edit, Utf8("著作権を表示(&R)"), "ShowRights", [this] { ActiveView()->ShowRightsPage(); });
+    AddCommand(edit, Utf8("強調表示文字列を変更(&H)..."), "ChangeHighlight", [this] {
+        if (EBView* view = ViewOf(documents_->activeSubWindow())) view->ChangeHighlightString();
+    });
+    connect(edit, &QMenu::aboutToShow, this, [this] { UpdateCommands(); });
+
+    QMenu* view = menuBar()->addMenu(Utf8("表示(&V)"));
+    const QStringList barItems = {Utf8("ﾂｰﾙﾊﾞｰ(&T)"), Utf8("検索ﾊﾞｰ(&S)"), Utf8("ﾌﾞｯｸﾊﾞｰ(&B)"), Utf8("検索方法ﾊﾞｰ(&M)")};
+    for (int i = 0; i < bars_.size(); ++i) {
+        QAction* toggle = bars_[i]->toggleViewAction();
+        toggle->setText(barItems[i]);
+        toggle->setObjectName("Show" + bars_[i]->objectName());
+        view->addAction(toggle);
+    }
+    QAction* statusToggle = view->addAction(Utf8("ｽﾃｰﾀｽ ﾊﾞｰ(&U)"));
+    statusToggle->setObjectName("ShowStatusBar");
+    statusToggle->setCheckable(true);
+    statusToggle->setChecked(true);
+    connect(statusToggle, &QAction::toggled, this, [this](bool shown) { statusBar()->setVisible(shown); });
+    for (QDockWidget* window : {candidateWindow_, bookmarkWindow_}) {
+        QAction* toggle = window->toggleViewAction();
+        toggle->setObjectName("Show" + window->objectName());
+        view->addAction(toggle);
+    }
+    view->addSeparator();
+    AddCommand(view, Utf8("ｵﾌﾟｼｮﾝ(&O)..."), "Options", nullptr);
+
+    QMenu* windows = menuBar()->addMenu(Utf8("ｳｨﾝﾄﾞｳ(&W)"));
+    AddCommand(windows, Utf8("新規ｳｨﾝﾄﾞｳを開く(&N)"), "NewWindowToo", [this] { NewDocumentWindow(); });
+    AddCommand(windows, Utf8("重ねて表示(&C)"), "Cascade", [this] { documents_->cascadeSubWindows(); });
+    AddCommand(windows, Utf8("上下に並べて表示(&T)"), "TileVertically", [this] { TileDocuments(Qt::Vertical); });
+    AddCommand(windows, Utf8("左右に並べて表示(&H)"), "TileHorizontally",
+               [this] { TileDocuments(Qt::Horizontal); });
+    AddCommand(windows, Utf8("ｱｲｺﾝの整列(&A)"), "ArrangeIcons", [this] { ArrangeIcons(); });
+
+    QMenu* help = menuBar()->addMenu(Utf8("ﾍﾙﾌﾟ(&H)"));
+    AddCommand(help, Utf8("ﾊﾞｰｼﾞｮﾝ情報(&A)..."), "About", [this] {
+        QMessageBox::about(this, Utf8("ﾊﾞｰｼﾞｮﾝ情報"),
+                           Utf8("Varnelwick EB Player\nBuild Version: ") + QString::fromStdString(BuildDate('.')));
+    });
+}
+
+// One above the other (Qt::Vertical) or side by side, each the full other way.
+void MainFrame::TileDocuments(Qt::Orientation orientation) {
+    QList<QMdiSubWindow*> shown;
+    for (QMdiSubWindow* window : documents_->subWindowList())
+        if (!window->isMinimized()) shown << window;
+    if (shown.isEmpty()) return;
+    const QRect area = documents_->viewport()->rect();
+    const int count = int(shown.size());
+    for (int i = 0; i < count; ++i) {
+        shown[i]->showNormal();
+        if (orientation == Qt::Vertical) {
+            const int top = area.height() * i / count, bottom = area.height() * (i + 1) / count;
+            shown[i]->setGeometry(0, top, area.width(), bottom - top);
+        } else {
+            const int left = area.width() * i / count, right = area.width() * (i + 1) / count;
+            shown[i]->setGeometry(left, 0, right - left, area.height());
+        }
+    }
+}
+
+// Minimised document windows in a row along the bottom.
+void MainFrame::ArrangeIcons() {
+    const QRect area = documents_->viewport()->rect();
+    int left = 0;
+    for (QMdiSubWindow* window : documents_->subWindowList()) {
+        if (!window->isMinimized()) continue;
+        window->move(left, area.bottom() - window->height() + 1);
+        left += window->width();
+    }
+}
+
+EBView* MainFrame::ActiveView() const {
+    EBView* view = ViewOf(documents_->activeSubWindow());
+    return view ? view : popupView_;
+}
+
+EBView* MainFrame::NewDocumentWindow() {
+    const bool first = documents_->activeSubWindow() == nullptr;
+    auto* view = new EBView(session_.environment);
+    view->SetControls(controls_);
+    QMdiSubWindow* window = documents_->addSubWindow(view);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(Utf8(kNoBookOpenTitle));
+    window->resize(480, 360);
+    connect(view, &EBView::contentChanged, this, [this, window, view] {
+        const QString title = view->CurrentBookTitle();
+        window->setWindowTitle(title.isEmpty() ? Utf8(kNoBookOpenTitle) : title);
+        UpdateTitles();
+        UpdateCommands();
+    });
+    first ? window->showMaximized() : window->show();
+    documents_->setActiveSubWindow(window);
+    view->setFocus();
+    UpdateTitles();
+    return view;
+}
+
+void MainFrame::UpdateTitles() {
+    QMdiSubWindow* active = documents_->activeSubWindow();
+    setWindowTitle(active ? Utf8(kProgramCaption) + " - " + active->windowTitle() : Utf8(kProgramCaption));
+}
+
+void MainFrame::UpdateCommands() {
+    if (QAction* rights = Command("ShowRights")) rights->setEnabled(ActiveView()->HasRightsPage());
+    if (QAction* highlight = Command("ChangeHighlight"))
+        highlight->setEnabled(documents_->activeSubWindow() != nullptr);
+}
+
+void MainFrame::SelectSavedBook() {
+    const int book = BookToSelect(session_.books.subbooks, session_.settings.current);
+    if (book < 0 || bookList_->findData(book) < 0) {
+        popupView_->FillMethodList();
+        return;
+    }
+    popupView_->SelectBook(book);
+    std::vector<int> codes;
+    for (int row = 0; row < methodList_->count(); ++row) codes.push_back(methodList_->itemData(row).toInt());
+    methodList_->setCurrentIndex(MethodRowToSelect(codes, session_.settings.current));
+}
+
+void MainFrame::ApplyContentFont() {
+    QFont font = candidateList_->font();
+    font.setPixelSize(std::max(1, session_.settings.options.displayFontSize));
+    candidateList_->setFont(font);
+}
+
+void MainFrame::RestoreLayout() {
+    const QByteArray state = layout_.value(kDockState).toByteArray();
+    if (!state.isEmpty()) restoreState(state);
+}
+
+void MainFrame::SaveLayout() { layout_.setValue(kDockState, saveState()); }
+
+void MainFrame::Rescan() {
+    const QString last = layout_.value(kLastSelectedPath).toString();
+    const QString start = !last.isEmpty() && QDir(last).exists() ? last : QDir::currentPath();
+    const QString folder = QFileDialog::getExistingDirectory(this, Utf8(kRescanPrompt), start, QFileDialog::ShowDirsOnly);
+    if (folder.isEmpty()) return;
+    layout_.setValue(kLastSelectedPath, folder);
+    ScanFolder(folder);
+}
+
+Status MainFrame::ScanFolder(const QString& folder) {
+    if (session_.environment.lookupRunning) return Status::Cancelled;
+    session_.environment.lookupRunning = true;
+    const SubbookTable before = session_.books.subbooks;
+    ProgressWindow progress(this);
+    progress.setWindowTitle(Utf8(kProgramCaption));
+    progress.SetMessage(Utf8(kRescanText));
+    progress.SetShowDelay(session_.environment.progressDelay);
+    // Books are recorded by their folder: an absolute one finds them from anywhere.
+    const Status status = ScanBooks(session_.books, QFileInfo(folder).absoluteFilePath().toStdString(), &progress);
+    session_.environment.lookupRunning = false;
+    if (status == Status::Cancelled) {
+        session_.books.subbooks = before;
+        return status;
+    }
+    EBView* view = ActiveView();
+    view->FillBookList();
+    bookList_->setCurrentIndex(0);
+    const int first = bookList_->itemData(0).toInt();
+    if (first >= 0) view->SelectBook(first);
+    else view->FillMethodList();
+    // The books found are what the next start shows: keep them now.
+    session_.Save();
+    return status;
+}
+
+PopupOutcome MainFrame::PopUp(const PopupLookup& lookup) {
+    popupWindow_->hide();
+    popupWindow_->setGeometry(lookup.place);
+    BookmarkEntry entry = lookup.entry;
+    const OptionValues& options = session_.settings.options;
+    const bool foreign = IsAscii(entry.lookUpText);
+    const std::u16string& bookName = foreign ? options.popupBookName : options.popupBookNameForJapanese;
+    const int32_t method = foreign ? options.popupLookupMode : options.popupLookupModeForJapanese;
+    if (!bookName.empty()) entry.bookName = bookName;
+    if (method != kMethodNone) entry.lookUpMode = method;
+
+    PopupOutcome outcome;
+    if (popupView_->RunRequest(entry) != Status::Ok || session_.books.hits.Count() == 0) return outcome;
+    const SubbookRecord* book = session_.books.subbooks.Get(session_.books.hits.Get(0).subbook);
+    popupWindow_->setWindowTitle(Utf8(kPopupCaptionFormat).arg(book ? QString::fromStdU16String(book->title) : QString()));
+    popupWindow_->show();
+    popupWindow_->raise();
+    outcome.found = true;
+    const CandidateModel& rows = candidateList_->candidates();
+    for (int row = 0; row < rows.rowCount(); ++row)
+        outcome.rows << rows.index(row, 0).data().toString() + '\t' + rows.index(row, 1).data().toString();
+    return outcome;
+}
+
+void MainFrame::closeEvent(QCloseEvent* event) {
+    emit closing();
+    popupWindow_->hide();
+    session_.settings.window = CaptureWindowPlacement(*this);
+    const int book = popupView_->CurrentBook();
+    const SubbookRecord* record = session_.books.subbooks.Get(book);
+    session_.settings.current.bookName =
+        record ? std::optional<std::u16string>(record->title) : std::optional<std::u16string>();
+    const int method = popupView_->CurrentMethod();
+    session_.settings.current.lookUpMode = method != kMethodNone ? std::optional<int32_t>(method) : std::nullopt;
+    if (const Status saved = session_.Save(); saved != Status::Ok) {
+        QMessageBox::warning(this, Utf8(kErrorCaption),
+                             Utf8("設定を保存できませんでした (%1): %2")
+                                 .arg(StatusNumber(saved))
+                                 .arg(QString::fromStdString(session_.directory().string())));
+    }
+    SaveLayout();
+    event->accept();
+}
+
+void MainFrame::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasText()) event->acceptProposedAction();
+}
+
+// Near the content's top or bottom edge the content scrolls while text is dragged.
+void MainFrame::dragMoveEvent(QDragMoveEvent* event) {
+    if (!event->mimeData()->hasText()) return;
+    event->acceptProposedAction();
+    EBView* view = ActiveView();
+    const QPoint at = view->contentArea()->mapFrom(this, event->position().toPoint());
+    const int height = view->contentArea()->height();
+    if (!view->contentArea()->rect().contains(at)) return;
+    if (at.y() < kAutoScrollMargin) view->display().ScrollBy(-view->display().LineStep());
+    else if (at.y() >= height - kAutoScrollMargin) view->display().ScrollBy(view->display().LineStep());
+    view->contentArea()->update();
+}
+
+void MainFrame::dropEvent(QDropEvent* event) {
+    if (!event->mimeData()->hasText()) return;
+    event->acceptProposedAction();
+    searchBox_->setEditText(event->mimeData()->text());
+    ActiveView()->LookUpFromSearchBox();
+}
+
+// With "IMEControl" on, the input method follows the search word box's focus.
+bool MainFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == searchBox_->lineEdit() && session_.settings.options.imeControl) {
+        if (event->type() == QEvent::FocusIn) {
+            searchBox_->lineEdit()->setAttribute(Qt::WA_InputMethodEnabled, true);
+            QGuiApplication::inputMethod()->show();
+        } else if (event->type() == QEvent::FocusOut) {
+            QGuiApplication::inputMethod()->hide();
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+}  // namespace eb

@@ -1,0 +1,120 @@
+#pragma once
+#include <QMainWindow>
+#include <QPointer>
+
+#include "EBView.h"
+#include "ViewerSession.h"
+
+class QAction;
+class QComboBox;
+class QDockWidget;
+class QMdiArea;
+class QMdiSubWindow;
+class QPushButton;
+class QSettings;
+class QToolBar;
+class QTreeView;
+
+namespace eb {
+
+class CandidateList;
+
+inline constexpr const char* kNoBookOpenTitle = "ﾌﾞｯｸは開かれていません";
+inline constexpr const char* kPopupCaptionFormat = "Varnelwick EB Player - %1";
+inline constexpr const char* kRescanPrompt =
+    "ﾌﾞｯｸが保存されているﾃﾞｨﾚｸﾄﾘを選択してください。\n選択ﾃﾞｨﾚｸﾄﾘ以下に保存されているﾌﾞｯｸが利用できるようになります。";
+inline constexpr const char* kRescanText = "利用可能なﾌﾞｯｸを検索中です。\nしばらくお待ちください。";
+
+// A pop-up lookup: where the pop-up window goes, and what to look up.
+struct PopupLookup {
+    QRect place;
+    BookmarkEntry entry;
+};
+
+// The pop-up lookup's outcome: whether something was found, and the rows
+// of the candidate list afterwards ("title<TAB>heading").
+struct PopupOutcome {
+    bool found = false;
+    QStringList rows;
+};
+
+// The main window: the bars every lookup shares, the document windows that
+// each show content through their own lookup view, the candidate and
+// bookmark windows, and the floating pop-up window with the frame's own view.
+class MainFrame : public QMainWindow {
+    Q_OBJECT
+public:
+    // `layout`: where the bar layout and the last folder chosen are kept.
+    MainFrame(ViewerSession& session, QSettings& layout);
+    ~MainFrame() override;
+
+    // The view the bars' commands go to: the active document window's, or
+    // the pop-up window's while no document window is active.
+    EBView* ActiveView() const;
+    EBView* popupView() const { return popupView_; }
+    QWidget* popupWindow() const { return popupWindow_; }
+    QMdiArea* documents() const { return documents_; }
+    const ViewControls& controls() const { return controls_; }
+    QDockWidget* candidateWindow() const { return candidateWindow_; }
+    QDockWidget* bookmarkWindow() const { return bookmarkWindow_; }
+    QList<QToolBar*> bars() const { return bars_; }
+    QAction* Command(const QString& objectName) const;
+
+    EBView* NewDocumentWindow();
+    // Lets the catalog find every book below `folder`; the progress window
+    // can cancel, which keeps the books known before. Answers the scan's status.
+    Status ScanFolder(const QString& folder);
+    // The folder chooser, then ScanFolder.
+    void Rescan();
+    PopupOutcome PopUp(const PopupLookup& lookup);
+    // The content font (size in pixels) for the candidate list.
+    void ApplyContentFont();
+
+signals:
+    // Before the frame closes: the pop-up source stops.
+    void closing();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void MakeBars();
+    void MakeDockWindows();
+    void MakeMenus();
+    void MakePopupWindow();
+    void SelectSavedBook();
+    void RestoreLayout();
+    void SaveLayout();
+    void UpdateTitles();
+    void TileDocuments(Qt::Orientation orientation);
+    void ArrangeIcons();
+    void UpdateCommands();
+    QToolBar* NewBar(const QString& name, const QString& title);
+    QAction* AddCommand(QMenu* menu, const QString& text, const QString& objectName, std::function<void()> run,
+                        const QKeySequence& keys = {});
+
+    ViewerSession& session_;
+    QSettings& layout_;
+    QMdiArea* documents_;
+    ViewControls controls_;
+    QComboBox* bookList_ = nullptr;
+    QComboBox* searchBox_ = nullptr;
+    QComboBox* methodList_ = nullptr;
+    QPushButton* searchButton_ = nullptr;
+    QPushButton* backButton_ = nullptr;
+    QPushButton* forwardButton_ = nullptr;
+    CandidateList* candidateList_ = nullptr;
+    QTreeView* bookmarkView_ = nullptr;
+    QDockWidget* candidateWindow_ = nullptr;
+    QDockWidget* bookmarkWindow_ = nullptr;
+    QList<QToolBar*> bars_;
+    QWidget* popupWindow_ = nullptr;
+    EBView* popupView_ = nullptr;
+    QPointer<QMdiSubWindow> lastDocument_;
+};
+
+}  // namespace eb
