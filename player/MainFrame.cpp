@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCursor>
 #include <QDir>
 #include <QDockWidget>
 #include <QDragMoveEvent>
@@ -373,10 +374,11 @@ Status MainFrame::ScanFolder(const QString& folder) {
     return status;
 }
 
-PopupOutcome MainFrame::PopUp(const PopupLookup& lookup) {
+PopupAnswer MainFrame::PopUp(const PopupRequest& request) {
     popupWindow_->hide();
-    popupWindow_->setGeometry(lookup.place);
-    BookmarkEntry entry = lookup.entry;
+    popupWindow_->setGeometry(request.rect ? *request.rect
+                                           : QRect(QCursor::pos() + QPoint(8, 16), popupWindow_->size()));
+    BookmarkEntry entry = request.entry;
     const OptionValues& options = session_.settings.options;
     const bool foreign = IsAscii(entry.lookUpText);
     const std::u16string& bookName = foreign ? options.popupBookName : options.popupBookNameForJapanese;
@@ -384,17 +386,17 @@ PopupOutcome MainFrame::PopUp(const PopupLookup& lookup) {
     if (!bookName.empty()) entry.bookName = bookName;
     if (method != kMethodNone) entry.lookUpMode = method;
 
-    PopupOutcome outcome;
-    if (popupView_->RunRequest(entry) != Status::Ok || session_.books.hits.Count() == 0) return outcome;
+    PopupAnswer answer;
+    if (popupView_->RunRequest(entry) != Status::Ok || session_.books.hits.Count() == 0) return answer;
     const SubbookRecord* book = session_.books.subbooks.Get(session_.books.hits.Get(0).subbook);
     popupWindow_->setWindowTitle(Utf8(kPopupCaptionFormat).arg(book ? QString::fromStdU16String(book->title) : QString()));
     popupWindow_->show();
     popupWindow_->raise();
-    outcome.found = true;
+    answer.result = PopupAnswer::Found;
     const CandidateModel& rows = candidateList_->candidates();
     for (int row = 0; row < rows.rowCount(); ++row)
-        outcome.rows << rows.index(row, 0).data().toString() + '\t' + rows.index(row, 1).data().toString();
-    return outcome;
+        answer.rows << rows.index(row, 0).data().toString() + '\t' + rows.index(row, 1).data().toString();
+    return answer;
 }
 
 void MainFrame::closeEvent(QCloseEvent* event) {

@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "EBView.h"
+#include "InstanceChannel.h"
 #include "ViewerSession.h"
 
 class QAction;
@@ -24,19 +25,6 @@ inline constexpr const char* kPopupCaptionFormat = "Varnelwick EB Player - %1";
 inline constexpr const char* kRescanPrompt =
     "ﾌﾞｯｸが保存されているﾃﾞｨﾚｸﾄﾘを選択してください。\n選択ﾃﾞｨﾚｸﾄﾘ以下に保存されているﾌﾞｯｸが利用できるようになります。";
 inline constexpr const char* kRescanText = "利用可能なﾌﾞｯｸを検索中です。\nしばらくお待ちください。";
-
-// A pop-up lookup: where the pop-up window goes, and what to look up.
-struct PopupLookup {
-    QRect place;
-    BookmarkEntry entry;
-};
-
-// The pop-up lookup's outcome: whether something was found, and the rows
-// of the candidate list afterwards ("title<TAB>heading").
-struct PopupOutcome {
-    bool found = false;
-    QStringList rows;
-};
 
 // The main window: the bars every lookup shares, the document windows that
 // each show content through their own lookup view, the candidate and
@@ -66,7 +54,9 @@ public:
     Status ScanFolder(const QString& folder);
     // The folder chooser, then ScanFolder.
     void Rescan();
-    PopupOutcome PopUp(const PopupLookup& lookup);
+    // Looks the request up in the pop-up window, placed at the request's
+    // rectangle or under the mouse pointer; shows it when something was found.
+    PopupAnswer PopUp(const PopupRequest& request);
     // The content font (size in pixels) for the candidate list.
     void ApplyContentFont();
 
