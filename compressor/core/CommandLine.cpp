@@ -7,6 +7,7 @@
 #include <ostream>
 #include <thread>
 
+#include "BuildVersion.h"
 #include "CompressWorker.h"
 #include "FileExpander.h"
 #include "FileList.h"
@@ -18,7 +19,7 @@ namespace {
 
 constexpr unsigned kMostJobs = 64;
 
-enum class Mode { None, Help, Batch, Uncompress, Info };
+enum class Mode { None, Help, Version, Batch, Uncompress, Info };
 
 struct Options {
     Mode mode = Mode::None;
@@ -28,8 +29,10 @@ struct Options {
     std::vector<std::string> operands;
 };
 
+// A wrong command line, told in both languages; the run picks one.
 struct UsageError {
-    std::string text;
+    std::string english;
+    std::string japanese;
 };
 
 // Prints what the user must see as "caption: text" on the error stream.
@@ -70,9 +73,11 @@ std::optional<unsigned> OptionValue(const std::vector<std::string>& arguments, s
         text = arguments[++next];
     }
     const std::optional<unsigned> value = NumberIn(text, lowest, highest);
+    const std::string range = std::to_string(lowest);
+    const std::string top = std::to_string(highest);
     if (!value)
-        throw UsageError{std::string(name) + " needs a number from " + std::to_string(lowest) + " to " +
-                         std::to_string(highest)};
+        throw UsageError{std::string(name) + " needs a number from " + range + " to " + top,
+                         std::string(name) + " には " + range + " から " + top + " までの数を指定してください"};
     return value;
 }
 
@@ -82,7 +87,8 @@ bool IsOption(const std::string& argument, std::string_view name) {
 
 void SetMode(Options& options, Mode mode) {
     if (options.mode != Mode::None && options.mode != mode)
-        throw UsageError{"choose one of --batch, --uncompress, --info and --help"};
+        throw UsageError{"choose one of --batch, --uncompress, --info, --help and --version",
+                         "--batch, --uncompress, --info, --help, --version のどれか1つを指定してください"};
     options.mode = mode;
 }
 
@@ -99,6 +105,8 @@ Options ParseArguments(const std::vector<std::string>& arguments) {
             optionsEnded = true;
         } else if (argument == "--help" || argument == "-h") {
             SetMode(options, Mode::Help);
+        } else if (argument == "--version") {
+            SetMode(options, Mode::Version);
         } else if (argument == "--batch") {
             SetMode(options, Mode::Batch);
         } else if (argument == "--uncompress") {
@@ -115,14 +123,17 @@ Options ParseArguments(const std::vector<std::string>& arguments) {
             options.jobs = *OptionValue(arguments, next, "--jobs", 1, kMostJobs);
             tuned = true;
         } else {
-            throw UsageError{"unknown option " + argument};
+            throw UsageError{"unknown option " + argument, "不明なオプション " + argument + " です"};
         }
     }
-    if (tuned && options.mode != Mode::Batch) throw UsageError{"--level and --jobs belong to --batch"};
+    if (tuned && options.mode != Mode::Batch)
+        throw UsageError{"--level and --jobs belong to --batch", "--level と --jobs は --batch とともに指定してください"};
     if (forced && options.mode != Mode::Batch && options.mode != Mode::Uncompress)
-        throw UsageError{"--force belongs to --batch and --uncompress"};
-    if (options.mode != Mode::None && options.mode != Mode::Help && options.operands.empty())
-        throw UsageError{"name at least one file or directory"};
+        throw UsageError{"--force belongs to --batch and --uncompress",
+                         "--force は --batch か --uncompress とともに指定してください"};
+    const bool takesFiles = options.mode != Mode::None && options.mode != Mode::Help && options.mode != Mode::Version;
+    if (takesFiles && options.operands.empty())
+        throw UsageError{"name at least one file or directory", "ファイルかフォルダを1つ以上指定してください"};
     return options;
 }
 
@@ -187,6 +198,9 @@ int RunBatch(const Options& options, const CompressorEnvironment& environment, s
     for (const ListProblem& problem : list.problems()) log.Refused(problem, environment);
     QuietListener listener;
     for (const std::string& file : list.files()) {
+        // The window passes such a name over with its line alone; on a
+        // terminal the reason goes with it.
+        if (HasCompressedSuffix(file)) NotifyFailure(environment, MessageId::AlreadyCompressed, file);
         CompressionJob job{file, options.level, options.existing};
         CompressWorker(job, environment, listener);
         if (job.succeeded)
@@ -265,14 +279,16 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     try {
         options = ParseArguments(arguments);
     } catch (const UsageError& error) {
-        err << "VarnelwickEBCompressor: " << error.text << "\n"
-            << "VarnelwickEBCompressor --help\n";
+        const bool japanese = language == Language::Japanese;
+        err << "VarnelwickEBCompressor: " << (japanese ? error.japanese : error.english)
+            << (japanese ? " (VarnelwickEBCompressor --help)\n" : " (see VarnelwickEBCompressor --help)\n");
         return kExitUsage;
     }
     StreamNotifier notifier(err);
     const CompressorEnvironment environment{notifier, files, language, options.jobs};
     switch (options.mode) {
         case Mode::Help: out << HelpText(language); return kExitAllProcessed;
+        case Mode::Version: out << VersionLine("VarnelwickEBCompressor") << "\n"; return kExitAllProcessed;
         case Mode::Batch: return RunBatch(options, environment, out);
         case Mode::Uncompress: return RunUncompress(options, environment, out);
         case Mode::Info: return RunInfo(options, environment, out);
@@ -290,7 +306,8 @@ std::string HelpText(Language language) {
                "  VarnelwickEBCompressor --batch [--force] [--level N] [--jobs N] ファイル|フォルダ...\n"
                "  VarnelwickEBCompressor --uncompress [--force] ファイル.ebz|フォルダ...\n"
                "  VarnelwickEBCompressor --info ファイル.ebz|フォルダ...\n"
-               "  VarnelwickEBCompressor --help\n"
+               "  VarnelwickEBCompressor --help | --version\n"
+               "  VarnelwickEBCompressor [ファイル|フォルダ...]   ウィンドウを開きます (ディスプレイが必要です)\n"
                "\n"
                "--batch       各ファイルを圧縮して「ファイル.ebz」を作り、それが完全に書き込まれてから\n"
                "              元のファイルを削除します。ビューアは元のファイルの代わりに .ebz を読みます。\n"
@@ -306,8 +323,10 @@ std::string HelpText(Language language) {
                "--uncompress  各「ファイル.ebz」を元の「ファイル」に戻します。サイズとチェックサムを確かめ、\n"
                "              戻したファイルが完全に書き込まれてから .ebz を削除します。同じ名前の\n"
                "              ファイルが既にあるときは何もしません。フォルダはその下のすべての .ebz です。\n"
+               "              結果の行の割合は、どちらの向きでも元のサイズに対する圧縮ファイルの割合です。\n"
                "--info        各 .ebz のヘッダ、スライス数、圧縮せずに格納したスライスの割合を表示します。\n"
                "--help        この説明を表示します。\n"
+               "--version     プログラムの名前、バージョン、ビルドした日を表示します。\n"
                "\n"
                "ファイルごとの結果と最後のまとめの行は標準出力に、メッセージは標準エラー出力に出ます。\n"
                "読めないフォルダと、中断された処理が残した一時ファイル (.名前.ebz-XXXXXX) は\n"
@@ -317,13 +336,15 @@ std::string HelpText(Language language) {
            "  VarnelwickEBCompressor --batch [--force] [--level N] [--jobs N] FILE|DIR...\n"
            "  VarnelwickEBCompressor --uncompress [--force] FILE.ebz|DIR...\n"
            "  VarnelwickEBCompressor --info FILE.ebz|DIR...\n"
-           "  VarnelwickEBCompressor --help\n"
+           "  VarnelwickEBCompressor --help | --version\n"
+           "  VarnelwickEBCompressor [FILE|DIR...]   open the window (needs a display)\n"
            "\n"
            "--batch       Compress each FILE into FILE.ebz and remove FILE once FILE.ebz is\n"
            "              completely written; the viewer reads FILE.ebz in place of FILE.\n"
            "              A DIR stands for every file at any depth below it, except inside\n"
            "              directories named \"Recycled\". Files whose names end in .ebz are\n"
-           "              not compressed again. A FILE whose FILE.ebz already exists is\n"
+           "              not compressed again (each is named as already compressed). A\n"
+           "              FILE whose FILE.ebz already exists is\n"
            "              refused; a FILE changed during its compression is kept.\n"
            "--force       Replace an existing FILE.ebz (with --uncompress, FILE) by the\n"
            "              completely written new file. A directory is never replaced.\n"
@@ -333,10 +354,13 @@ std::string HelpText(Language language) {
            "              processors). Every N writes the same file.\n"
            "--uncompress  Turn each FILE.ebz back into FILE, checking its size and checksum,\n"
            "              and remove FILE.ebz once FILE is completely written. An existing\n"
-           "              FILE is refused. A DIR stands for every .ebz file below it.\n"
+           "              FILE is refused. A DIR stands for every .ebz file below it. The\n"
+           "              share a result line gives is the compressed file's size as a\n"
+           "              part of the original's, whichever the direction.\n"
            "--info        Show the header of each FILE.ebz, its number of slices and the\n"
            "              share of slices stored without compression.\n"
            "--help        Show this text.\n"
+           "--version     Show the program's name, version and build date.\n"
            "\n"
            "One line per file and a closing line go to standard output, messages to\n"
            "standard error. A folder that cannot be read and a temporary file left by an\n"

@@ -63,6 +63,12 @@ enum class MessageId : uint16_t {
     FolderUnreadable = 170,
     FolderTooDeep = 171,
     LeftoverTemporary = 172,
+    OneFileDone = 173,
+    OneFileDoneSomeFailed = 174,
+    SomeFilesDoneOneFailed = 175,
+    OneFileDoneOneFailed = 176,
+    AlreadyCompressed = 177,
+    NoDisplay = 178,
 };
 
 // The text of `id` in `language`, exactly as the user sees it (printf-style

@@ -3,9 +3,14 @@
 namespace compressor {
 
 std::string FileDoneLine(Language language, MessageId verb, const std::string& path, int64_t from, int64_t to) {
-    // In 64 bits: 100000000 bytes times 100 no longer fit 32. An empty source
-    // has no share to speak of; 0 says so without dividing by it.
-    const int64_t percentage = from == 0 ? 0 : to * 100 / from;
+    // The share is always the compressed size's part of the original one, so
+    // that a file compressed to 5% reads "(5%)" on the way back too. In 64
+    // bits: 100000000 bytes times 100 no longer fit 32. An empty original has
+    // no share to speak of; 0 says so without dividing by it.
+    const bool uncompressing = verb == MessageId::VerbUncompress;
+    const int64_t compressed = uncompressing ? from : to;
+    const int64_t original = uncompressing ? to : from;
+    const int64_t percentage = original == 0 ? 0 : compressed * 100 / original;
     return FormatMessage(MessageText(language, MessageId::FileDone),
                          {path, MessageText(language, verb), from, to, percentage});
 }
@@ -17,8 +22,13 @@ std::string FileFailedLine(Language language, MessageId verb, const std::string&
 }
 
 std::string ClosingLine(Language language, int64_t processed, int64_t failed) {
-    if (failed == 0) return FormatMessage(MessageText(language, MessageId::AllFilesDone), {processed});
-    return FormatMessage(MessageText(language, MessageId::SomeFilesFailed), {processed, failed});
+    const bool oneDone = processed == 1;
+    MessageId id = oneDone ? MessageId::OneFileDone : MessageId::AllFilesDone;
+    if (failed == 1)
+        id = oneDone ? MessageId::OneFileDoneOneFailed : MessageId::SomeFilesDoneOneFailed;
+    else if (failed > 1)
+        id = oneDone ? MessageId::OneFileDoneSomeFailed : MessageId::SomeFilesFailed;
+    return FormatMessage(MessageText(language, id), {processed, failed});
 }
 
 }  // namespace compressor

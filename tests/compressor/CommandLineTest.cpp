@@ -56,9 +56,9 @@ TEST(CommandLine, BatchCountsWhatWasNotProcessed) {
     for (const Case& c :
          {Case{Language::English,
                "%/a has been compressed from 100 bytes to 52 bytes (52%)\n"
-               "The file %/b.EBZ wasn't be able to be compressed. \n"
-               "The file %/c wasn't be able to be compressed. \n"
-               "1 files have been processed, but 2 files have NOT been processed.\n"},
+               "The file %/b.EBZ could not be compressed.\n"
+               "The file %/c could not be compressed.\n"
+               "1 file has been processed, but 2 files have NOT been processed.\n"},
           Case{Language::Japanese,
                "%/a は圧縮されました。 100 バイト → 52 バイト (52%)\n"
                "ファイル %/b.EBZ を圧縮できませんでした。\n"
@@ -73,8 +73,12 @@ TEST(CommandLine, BatchCountsWhatWasNotProcessed) {
         for (size_t at; (at = expected.find("%/")) != std::string::npos;) expected.replace(at, 1, root);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, expected);
-        EXPECT_EQ(run.err, c.language == Language::English ? "Error: Unable to find the file " + root + "/c\n"
-                                                           : "ｴﾗｰ: ﾌｧｲﾙ " + root + "/c が見つかりません\n");
+        // Each file not processed says why.
+        EXPECT_EQ(run.err, c.language == Language::English
+                               ? "Error: The file " + root + "/b.EBZ is already compressed\n"
+                                 "Error: Unable to find the file " + root + "/c\n"
+                               : "ｴﾗｰ: ﾌｧｲﾙ " + root + "/b.EBZ は既に圧縮されています\n"
+                                 "ｴﾗｰ: ﾌｧｲﾙ " + root + "/c が見つかりません\n");
     }
 }
 
@@ -96,7 +100,7 @@ TEST(CommandLine, EmptyListIsToldAndIsNoFailure) {
     const Outcome run = RunProgram({"--batch", (dir / "nothing").string()});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "Information: There is no specified files to be processed.\n");
+    EXPECT_EQ(run.err, "Information: There are no files to be processed.\n");
 }
 
 TEST(CommandLine, UncompressTurnsABookBack) {
@@ -111,9 +115,9 @@ TEST(CommandLine, UncompressTurnsABookBack) {
     const Outcome run = RunProgram({"--uncompress", root + "/book"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, root + "/book/gaiji.ebz has been uncompressed from " + std::to_string(gaijiSize) +
-                           " bytes to 500 bytes (" + std::to_string(50000 / gaijiSize) + "%)\n" + root +
+                           " bytes to 500 bytes (" + std::to_string(gaijiSize * 100 / 500) + "%)\n" + root +
                            "/book/honmon.ebz has been uncompressed from " + std::to_string(honmonSize) +
-                           " bytes to 30000 bytes (" + std::to_string(3000000 / honmonSize) + "%)\n" +
+                           " bytes to 30000 bytes (" + std::to_string(honmonSize * 100 / 30000) + "%)\n" +
                            "All 2 files have been processed.\n");
     EXPECT_EQ(ReadBytes(dir / "book/honmon"), honmon);
     EXPECT_EQ(ReadBytes(dir / "book/gaiji"), NoiseBytes(500));
@@ -229,6 +233,69 @@ TEST(ResultLines, PercentageOfLargeAndEmptyFiles) {
                          Case{0, 24, "(0%)"}}) {
         const std::string line = compressor::FileDoneLine(Language::English, MessageId::VerbCompress, "f", c.from, c.to);
         EXPECT_TRUE(line.ends_with(std::string(c.share) + "\r\n")) << line;
+    }
+}
+
+// The share is the compressed size's part of the original in both
+// directions: uncompressing a file compressed to 25% reports 25%.
+TEST(ResultLines, UncompressingReportsTheSameShare) {
+    const std::string line = compressor::FileDoneLine(Language::English, MessageId::VerbUncompress, "f.ebz", 250, 1000);
+    EXPECT_EQ(line, "f.ebz has been uncompressed from 250 bytes to 1000 bytes (25%)\r\n");
+}
+
+TEST(ResultLines, EnglishCountsOneFileInTheSingular) {
+    const struct {
+        int64_t processed, failed;
+        const char* english;
+        const char* japanese;
+    } cases[] = {
+        {1, 0, "1 file has been processed.", "全1ファイルが処理されました。"},
+        {3, 0, "All 3 files have been processed.", "全3ファイルが処理されました。"},
+        {1, 1, "1 file has been processed, but 1 file has NOT been processed.", "1ﾌｧｲﾙが処理されましたが、1ﾌｧｲﾙは処理できませんでした。"},
+        {0, 2, "0 files have been processed, but 2 files have NOT been processed.", "0ﾌｧｲﾙが処理されましたが、2ﾌｧｲﾙは処理できませんでした。"},
+        {1, 2, "1 file has been processed, but 2 files have NOT been processed.", "1ﾌｧｲﾙが処理されましたが、2ﾌｧｲﾙは処理できませんでした。"},
+        {2, 1, "2 files have been processed, but 1 file has NOT been processed.", "2ﾌｧｲﾙが処理されましたが、1ﾌｧｲﾙは処理できませんでした。"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(compressor::ClosingLine(Language::English, c.processed, c.failed), std::string(c.english) + "\r\n");
+        EXPECT_EQ(compressor::ClosingLine(Language::Japanese, c.processed, c.failed), std::string(c.japanese) + "\r\n");
+    }
+}
+
+TEST(CommandLine, VersionAndUsageErrorsInTheRunsLanguage) {
+    const Outcome version = RunProgram({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(version.out.starts_with("VarnelwickEBCompressor 0.")) << version.out;
+    EXPECT_NE(version.out.find(" (built 20"), std::string::npos) << version.out;
+    EXPECT_EQ(version.err, "");
+    const Outcome english = RunProgram({"--batch", "--fast", "X"});
+    EXPECT_EQ(english.err, "VarnelwickEBCompressor: unknown option --fast (see VarnelwickEBCompressor --help)\n");
+    const Outcome japanese = RunProgram({"--batch", "--level", "9", "X"}, Language::Japanese);
+    EXPECT_EQ(japanese.err,
+              "VarnelwickEBCompressor: --level には 0 から 3 までの数を指定してください (VarnelwickEBCompressor --help)\n");
+}
+
+// Without --batch the program opens its window; where there is no display
+// to open it on it says so instead of failing inside the toolkit.
+TEST(Program, WithoutADisplayItAsksForBatch) {
+    TempDir dir;
+    WriteBytes(dir / "X", {1, 2, 3});
+    const std::string program = " '" EB_COMPRESSOR_PATH "' '" + (dir / "X").string() + "'";
+    const std::string clean = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u LC_ALL -u LC_MESSAGES ";
+    const struct {
+        std::string environment;
+        std::string message;
+    } cases[] = {
+        {"LANG=C.UTF-8", "no display available; use --batch"},
+        {"LANG=C.UTF-8 DISPLAY=:54321", "no display available; use --batch"},
+        {"LANG=ja_JP.UTF-8", "ディスプレイがありません。--batch を使ってください"},
+    };
+    for (const auto& c : cases) {
+        const ebtest::CommandRun run = ebtest::RunCommand(clean + c.environment + program);
+        EXPECT_EQ(run.exitStatus, 2) << c.environment;
+        EXPECT_EQ(run.output, "") << c.environment;
+        EXPECT_EQ(run.errors, "VarnelwickEBCompressor: " + c.message + "\n") << c.environment;
+        EXPECT_EQ(NamesIn(dir.path()), std::set<std::string>{"X"});
     }
 }
 

@@ -280,7 +280,7 @@ TEST(FileCompressor, FileThatChangesWhileReadFails) {
         EXPECT_EQ(run.result, -1);
         ASSERT_EQ(run.notices.size(), 1u);
         EXPECT_EQ(run.notices[0].text,
-                  "Reading error occurred while reading data from the file " + (dir / "X").string());
+                  "An error occurred while reading data from the file " + (dir / "X").string());
         EXPECT_EQ(NamesIn(dir.path()), std::set<std::string>{"X"});
     }
 }

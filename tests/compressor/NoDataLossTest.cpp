@@ -27,7 +27,7 @@ using ebtest::TempDir;
 using ebtest::WriteBytes;
 
 std::string Failed(const std::string& path, const char* verb = "compress") {
-    return "The file " + path + " wasn't be able to be " + verb + "ed. \n";
+    return "The file " + path + " could not be " + verb + "ed.\n";
 }
 
 // A file's bytes, or none when it is gone (so that one case of a table
@@ -133,7 +133,7 @@ TEST(NoDataLoss, WhatStandsAtTheNameWrittenIsReplacedOnlyWithForce) {
                 EXPECT_EQ(run.err, "Error: " + (force ? direction.cannotCreate + target
                                                       : "The file " + target + " already exists") + "\n");
                 EXPECT_EQ(run.out, Failed(source, batch ? "compress" : "uncompress") +
-                                       "0 files have been processed, but 1 files have NOT been processed.\n");
+                                       "0 files have been processed, but 1 file has NOT been processed.\n");
                 EXPECT_EQ(BytesAt(source), batch ? plain : compressed);
                 EXPECT_EQ(At(target), before);
             }
@@ -313,7 +313,7 @@ TEST(NoDataLoss, AFolderThatCannotBeReadIsAnErrorForThatFolder) {
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, "Error: Unable to read the folder " + book + "/locked\n");
         EXPECT_EQ(run.out.substr(0, run.out.find('\n') + 1), Failed(book + "/locked", batch ? "compress" : "uncompress"));
-        EXPECT_NE(run.out.find("1 files have been processed, but 1 files have NOT been processed."), std::string::npos);
+        EXPECT_NE(run.out.find("1 file has been processed, but 1 file has NOT been processed."), std::string::npos);
         EXPECT_EQ(ReadBytes(dir / "book/locked/gaiji.ebz"), (std::vector<uint8_t>{1}));
     }
 }
@@ -353,7 +353,7 @@ TEST(NoDataLoss, AFolderTooDeepToOpenIsAnErrorForThatFolder) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "Error: The path of the folder " + tooDeep + " is too long to open\n");
     EXPECT_NE(run.out.find(dir.path().string() + "/top has been compressed"), std::string::npos);
-    EXPECT_NE(run.out.find("1 files have been processed, but 1 files have NOT been processed."), std::string::npos);
+    EXPECT_NE(run.out.find("1 file has been processed, but 1 file has NOT been processed."), std::string::npos);
     RemoveDeepTree(dir / "deep");
 }
 

@@ -196,7 +196,7 @@ TEST_F(CompressorWindow, StartingWithAnEmptyListTellsSoAndLeavesTheResultsAlone)
 
     EXPECT_FALSE(window->Running());
     const std::vector<Notice> expected = {
-        {"Information", "There is no specified files to be processed.", NoticeIcon::Information}};
+        {"Information", "There are no files to be processed.", NoticeIcon::Information}};
     EXPECT_EQ(Notices(), expected);
     EXPECT_EQ(Results(*window), results);
     EXPECT_FALSE(results.isEmpty());
@@ -213,7 +213,7 @@ TEST_F(CompressorWindow, EachFileLeavesALineAndTheRunASummary) {
     const std::vector<Case> cases = {
         {"all three compressed", "b", {kCompleted}, "All 3 files have been processed."},
         {"the middle one already compressed", "b.ebz", {kCompleted},
-         "2 files have been processed, but 1 files have NOT been processed."},
+         "2 files have been processed, but 1 file has NOT been processed."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -251,8 +251,8 @@ TEST_F(CompressorWindow, AFileThatFailsIsToldByTheWorkerAndCountedAsNotProcessed
 
     const QStringList lines = ResultLines(*window);
     ASSERT_EQ(lines.size(), 4) << Results(*window).toStdString();
-    EXPECT_EQ(lines[1], QString("The file %1 wasn't be able to be compressed. ").arg(middle));
-    EXPECT_EQ(lines[3], "2 files have been processed, but 1 files have NOT been processed.");
+    EXPECT_EQ(lines[1], QString("The file %1 could not be compressed.").arg(middle));
+    EXPECT_EQ(lines[3], "2 files have been processed, but 1 file has NOT been processed.");
     const std::vector<Notice> expected = {{"Error", "Unable to find the file " + Bytes(middle), NoticeIcon::Error},
                                           kCompleted};
     EXPECT_EQ(Notices(), expected) << "the worker's notice is shown on the window's thread, before the end";
@@ -327,7 +327,7 @@ TEST_F(CompressorWindow, AnExistingCompressedFileIsReplacedOnlyWhenTheUserSaysSo
             ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
             EXPECT_EQ(kept.readAll(), earlier);
             EXPECT_EQ(lines[2], c.language == Language::English
-                                    ? QString("1 files have been processed, but 1 files have NOT been processed.")
+                                    ? QString("1 file has been processed, but 1 file has NOT been processed.")
                                     : QString("1ﾌｧｲﾙが処理されましたが、1ﾌｧｲﾙは処理できませんでした。"));
         } else {
             EXPECT_FALSE(QFile::exists(a));
@@ -364,8 +364,8 @@ TEST_F(CompressorWindow, ALeftoverTemporaryFileIsReportedAndNotCompressed) {
 
     const QStringList lines = ResultLines(*window);
     ASSERT_EQ(lines.size(), 3) << Results(*window).toStdString();
-    EXPECT_EQ(lines[0], QString("The file %1 wasn't be able to be compressed. ").arg(leftover));
-    EXPECT_EQ(lines[2], "1 files have been processed, but 1 files have NOT been processed.");
+    EXPECT_EQ(lines[0], QString("The file %1 could not be compressed.").arg(leftover));
+    EXPECT_EQ(lines[2], "1 file has been processed, but 1 file has NOT been processed.");
     const std::vector<Notice> expected = {
         {"Error",
          "The file " + Bytes(leftover) + " was left by an interrupted run and has not been processed; remove it",
@@ -442,7 +442,7 @@ TEST_F(CompressorWindow, ClosingDuringARunIsRefusedAndAllowedAfterwards) {
     QTest::keyClick(window.get(), Qt::Key_Escape);
 
     EXPECT_TRUE(window->isVisible());
-    const Notice refusal{"Warning", "Now processing. Please wait until completed.", NoticeIcon::Warning};
+    const Notice refusal{"Warning", "Now processing. Please wait until it has been completed.", NoticeIcon::Warning};
     EXPECT_EQ(Notices(), (std::vector<Notice>{refusal, refusal})) << "the close box and Escape alike";
     pausing.Release();
     ASSERT_TRUE(Eventually([&] { return !window->Running(); }));
@@ -535,9 +535,9 @@ TEST_F(CompressorWindow, TextsFollowTheUserLocale) {
     const Case cases[] = {
         {"en_US.UTF-8", "&Start Compression", "&Exit", "&Remove selected files from list",
          "&About Varnelwick EB Compressor...", "About Varnelwick EB Compressor",
-         {"Information", "There is no specified files to be processed.", NoticeIcon::Information},
-         {"Warning", "Now processing. Please wait until completed.", NoticeIcon::Warning},
-         "Now compressing the following file (1/1). Please wait for a while...", "All 1 files have been processed."},
+         {"Information", "There are no files to be processed.", NoticeIcon::Information},
+         {"Warning", "Now processing. Please wait until it has been completed.", NoticeIcon::Warning},
+         "Now compressing the following file (1/1). Please wait for a while...", "1 file has been processed."},
         {"ja_JP.UTF-8", "圧縮実行 (&S)", "終了 (&E)", "選択ﾌｧｲﾙをﾘｽﾄから消去 (&R)", "&Varnelwick EB Compressorについて...",
          "Varnelwick EB Compressorについて",
          {"情報", "処理するﾌｧｲﾙが指定されていません.", NoticeIcon::Information},
