@@ -63,13 +63,13 @@ MainFrame::MainFrame(ViewerSession& session, QSettings& layout)
     MakeMenus();
     statusBar();
     ConnectControls(controls_, [this] { return ActiveView(); });
-    connect(documents_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
-        if (window) lastDocument_ = window;
+    connect(documents_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) {
         EBView* view = ActiveView();
         view->UpdateNavigationButtons();
         // The lists show the active view's book, once it has one.
         if (view->display().book().selectedSubbook() >= 0) view->FillMethodList();
         UpdateTitles();
+        UpdateCommands();
     });
 
     session_.Load();
@@ -178,7 +178,9 @@ QAction* MainFrame::Command(const QString& objectName) const { return findChild<
 void MainFrame::MakeMenus() {
     QMenu* file = menuBar()->addMenu(Utf8("ﾌｧｲﾙ(&F)"));
     AddCommand(file, Utf8("新規ｳｨﾝﾄﾞｳを開く(&N)"), "NewWindow", [this] { NewDocumentWindow(); }, QKeySequence::New);
-    AddCommand(file, Utf8("閉じる(&C)"), "CloseWindow", [this] { documents_->closeActiveSubWindow(); });
+    AddCommand(file, Utf8("閉じる(&C)"), "CloseWindow", [this] {
+        if (QMdiSubWindow* window = documents_->currentSubWindow()) window->close();
+    });
     file->addSeparator();
     AddCommand(file, Utf8("印刷(&P)..."), "Print", nullptr);
     AddCommand(file, Utf8("印刷ﾌﾟﾚﾋﾞｭｰ(&V)"), "PrintPreview", nullptr);
@@ -206,7 +208,7 @@ void MainFrame::MakeMenus() {
     edit->addSeparator();
     AddCommand(edit, Utf8("著作権を表示(&R)"), "ShowRights", [this] { ActiveView()->ShowRightsPage(); });
     AddCommand(edit, Utf8("強調表示文字列を変更(&H)..."), "ChangeHighlight", [this] {
-        if (EBView* view = ViewOf(documents_->activeSubWindow())) view->ChangeHighlightString();
+        if (EBView* view = ViewOf(documents_->currentSubWindow())) view->ChangeHighlightString();
     });
     connect(edit, &QMenu::aboutToShow, this, [this] { UpdateCommands(); });
 
@@ -278,12 +280,12 @@ void MainFrame::ArrangeIcons() {
 }
 
 EBView* MainFrame::ActiveView() const {
-    EBView* view = ViewOf(documents_->activeSubWindow());
+    EBView* view = ViewOf(documents_->currentSubWindow());
     return view ? view : popupView_;
 }
 
 EBView* MainFrame::NewDocumentWindow() {
-    const bool first = documents_->activeSubWindow() == nullptr;
+    const bool first = documents_->currentSubWindow() == nullptr;
     auto* view = new EBView(session_.environment);
     view->SetControls(controls_);
     QMdiSubWindow* window = documents_->addSubWindow(view);
@@ -296,6 +298,7 @@ EBView* MainFrame::NewDocumentWindow() {
         UpdateTitles();
         UpdateCommands();
     });
+    connect(window, &QMdiSubWindow::windowStateChanged, this, [this] { UpdateTitles(); });
     first ? window->showMaximized() : window->show();
     documents_->setActiveSubWindow(window);
     view->setFocus();
@@ -303,15 +306,18 @@ EBView* MainFrame::NewDocumentWindow() {
     return view;
 }
 
+// The document's title after the program's name; a maximised document
+// window adds its own title in brackets, as document windows always have.
 void MainFrame::UpdateTitles() {
-    QMdiSubWindow* active = documents_->activeSubWindow();
-    setWindowTitle(active ? Utf8(kProgramCaption) + " - " + active->windowTitle() : Utf8(kProgramCaption));
+    QMdiSubWindow* active = documents_->currentSubWindow();
+    const bool ownTitle = active && !active->isMaximized();
+    setWindowTitle(ownTitle ? Utf8(kProgramCaption) + " - " + active->windowTitle() : Utf8(kProgramCaption));
 }
 
 void MainFrame::UpdateCommands() {
     if (QAction* rights = Command("ShowRights")) rights->setEnabled(ActiveView()->HasRightsPage());
     if (QAction* highlight = Command("ChangeHighlight"))
-        highlight->setEnabled(documents_->activeSubWindow() != nullptr);
+        highlight->setEnabled(documents_->currentSubWindow() != nullptr);
 }
 
 void MainFrame::SelectSavedBook() {

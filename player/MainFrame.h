@@ -1,6 +1,5 @@
 #pragma once
 #include <QMainWindow>
-#include <QPointer>
 
 #include "EBView.h"
 #include "InstanceChannel.h"
@@ -104,7 +103,6 @@ private:
     QList<QToolBar*> bars_;
     QWidget* popupWindow_ = nullptr;
     EBView* popupView_ = nullptr;
-    QPointer<QMdiSubWindow> lastDocument_;
 };
 
 }  // namespace eb
