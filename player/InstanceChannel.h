@@ -29,6 +29,10 @@ struct PopupAnswer {
     bool operator==(const PopupAnswer&) const = default;
 };
 
+// The place x, y, width, height, when it is one: the width and height not
+// negative and the right and bottom edges within the numbers a QRect holds.
+std::optional<QRect> PopupRect(qint64 x, qint64 y, qint64 width, qint64 height);
+
 // The local socket the running viewer listens on, one per user: in the
 // user's own runtime folder when the system keeps one, else in the
 // temporary folder with the user's number in the name.

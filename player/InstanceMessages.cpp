@@ -1,5 +1,6 @@
 #include "InstanceMessages.h"
 
+#include <climits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,12 @@ QString InstanceServerName() {
     const bool ownRuntime = stat(QFile::encodeName(runtime).constData(), &folder) == 0 && S_ISDIR(folder.st_mode) &&
                             folder.st_uid == user;
     return QDir(ownRuntime ? runtime : QDir::tempPath()).filePath(QStringLiteral("Varnelwick EB Player-%1").arg(user));
+}
+
+std::optional<QRect> PopupRect(qint64 x, qint64 y, qint64 width, qint64 height) {
+    const auto fits = [](qint64 value) { return value >= INT_MIN && value <= INT_MAX; };
+    if (width < 0 || height < 0 || !fits(x) || !fits(y) || !fits(x + width) || !fits(y + height)) return std::nullopt;
+    return QRect(int(x), int(y), int(width), int(height));
 }
 
 }  // namespace eb
@@ -62,9 +69,9 @@ std::optional<PopupRequest> ReadPopup(QDataStream& in) {
     quint32 offset = 0;
     QString book, text;
     in >> hasRect >> x >> y >> width >> height >> book >> offset >> text >> mode;
-    if (hasRect > 1 || width < 0 || height < 0) return std::nullopt;
     PopupRequest request;
-    if (hasRect) request.rect = QRect(x, y, width, height);
+    if (hasRect == 1) request.rect = PopupRect(x, y, width, height);
+    if (hasRect > 1 || (hasRect == 1 && !request.rect)) return std::nullopt;
     request.entry = {book.toStdU16String(), offset, text.toStdU16String(), mode};
     return request;
 }

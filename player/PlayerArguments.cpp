@@ -16,18 +16,17 @@ std::optional<QString> ValueOf(const QCommandLineParser& parser, const QString& 
     return parser.value(name);
 }
 
-// "X,Y,W,H" with whole numbers, the width and height not negative.
+// "X,Y,W,H" with whole numbers that make a place on the screen.
 std::optional<QRect> RectOf(const QString& text) {
     const QStringList parts = text.split(u',');
     if (parts.size() != 4) return std::nullopt;
-    int numbers[4];
+    qint64 numbers[4];
     for (int i = 0; i < 4; ++i) {
         bool ok = false;
         numbers[i] = parts[i].trimmed().toInt(&ok);
         if (!ok) return std::nullopt;
     }
-    if (numbers[2] < 0 || numbers[3] < 0) return std::nullopt;
-    return QRect(numbers[0], numbers[1], numbers[2], numbers[3]);
+    return PopupRect(numbers[0], numbers[1], numbers[2], numbers[3]);
 }
 
 // A code of the method list; 0 ("the method selected when it is used") is

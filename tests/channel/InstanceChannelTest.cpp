@@ -212,6 +212,7 @@ TEST_F(InstanceChannel, AMalformedMessageClosesItsConnectionAndTheServerServesOn
         {"an answer sent as a request", Mutated([](QByteArray& f) { f[10] = 3; })},
         {"rectangle flag neither 0 nor 1", Mutated([](QByteArray& f) { f[11] = 7; })},
         {"negative width", Mutated([](QByteArray& f) { SetBigEndian(f, 20, quint32(-1)); })},
+        {"right edge beyond the numbers", Mutated([](QByteArray& f) { SetBigEndian(f, 12, 0x7FFFFFFE); })},
         {"text longer than the frame", Mutated([](QByteArray& f) { SetBigEndian(f, 28, 0x7FFFFFF0); })},
         {"cut short", Mutated([](QByteArray& f) { Resize(f, f.size() - 1); })},
         {"a byte too many", Mutated([](QByteArray& f) { Resize(f, f.size() + 1); })},
