@@ -52,6 +52,9 @@ public:
     virtual ~DisplayWindow() = default;
     virtual QSize ClientSize() const = 0;
     virtual int ScrollBarWidth() const { return 16; }
+    // Device pixels per layout pixel of the screen the window is on: the
+    // surface is made that much finer, so text and glyphs stay sharp.
+    virtual qreal DevicePixelRatio() const { return 1.0; }
 };
 
 // What a scroll bar shows, applied whole.
@@ -254,6 +257,9 @@ private:
     DecodedImage DecodeMono(uint32_t offset, uint32_t width, uint32_t height);
     DecodedImage DecodeGraphic(uint32_t offset, bool jpeg);
     bool EnsureSurface(QSize size);
+    // The surface's size in layout pixels.
+    int SurfaceWidth() const;
+    int SurfaceHeight() const;
     const QFont& CachedFont(uint32_t attributes) const;
     void RecordTarget(int subbook, int32_t position);
     Status Show(const HistorySlot& slot);

@@ -1,5 +1,6 @@
 // The draw and copy passes, hover, clicks and the selection of EBDisplay.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include <QClipboard>
@@ -61,18 +62,28 @@ const QFont& EBDisplay::CachedFont(uint32_t attributes) const {
 
 // A surface that is too small in one direction is replaced by one that keeps
 // its size in the other: it never shrinks.
+// A whole number of device pixels per layout pixel keeps every surface row
+// on whole device rows, which the ring of rows relies on.
 bool EBDisplay::EnsureSurface(QSize size) {
-    if (!surface_.isNull() && surface_.width() >= size.width() && surface_.height() >= size.height()) return true;
-    const QSize wanted = size.expandedTo(surface_.size()).expandedTo(QSize(1, 1));
-    QImage grown(wanted, QImage::Format_RGB32);
+    const int ratio = std::max(1, static_cast<int>(std::lround(window_ ? window_->DevicePixelRatio() : 1.0)));
+    const bool sameRatio = static_cast<int>(surface_.devicePixelRatio()) == ratio;
+    if (!surface_.isNull() && sameRatio && SurfaceWidth() >= size.width() && SurfaceHeight() >= size.height())
+        return true;
+    const QSize kept = sameRatio ? QSize(SurfaceWidth(), SurfaceHeight()) : QSize();
+    const QSize wanted = size.expandedTo(kept).expandedTo(QSize(1, 1));
+    QImage grown(wanted * ratio, QImage::Format_RGB32);
     if (grown.isNull()) {
         context_.notifier.Notify("ｴﾗｰ", kSurfaceText, NoticeIcon::Error);
         return false;
     }
+    grown.setDevicePixelRatio(ratio);
     surface_ = std::move(grown);
     layoutChanged_ = true;
     return true;
 }
+
+int EBDisplay::SurfaceWidth() const { return surface_.width() / std::max(1, int(surface_.devicePixelRatio())); }
+int EBDisplay::SurfaceHeight() const { return surface_.height() / std::max(1, int(surface_.devicePixelRatio())); }
 
 Status EBDisplay::Draw(int verticalPosition, int horizontalPosition) {
     if (!window_) return Status::NoSurface;
@@ -107,7 +118,7 @@ Status EBDisplay::Draw(int verticalPosition, int horizontalPosition) {
 }
 
 int EBDisplay::RingRow(int clientRow) const {
-    const int height = surface_.height();
+    const int height = SurfaceHeight();
     return ((ringTop_ + clientRow) % height + height) % height;
 }
 
@@ -116,7 +127,7 @@ int EBDisplay::RingRow(int clientRow) const {
 void EBDisplay::ForEachRingPiece(int top, int bottom, const std::function<void(int, int, int)>& piece) const {
     for (int row = top; row < bottom;) {
         const int surfaceRow = RingRow(row);
-        const int count = std::min(bottom - row, surface_.height() - surfaceRow);
+        const int count = std::min(bottom - row, SurfaceHeight() - surfaceRow);
         piece(row, surfaceRow, count);
         row += count;
     }
@@ -126,8 +137,8 @@ void EBDisplay::ForEachRingPiece(int top, int bottom, const std::function<void(i
 // surface row y + originY.
 void EBDisplay::PaintRows(int surfaceTop, int count, int originY, int horizontal) {
     QPainter painter(&surface_);
-    painter.setClipRect(0, surfaceTop, surface_.width(), count);
-    painter.fillRect(0, surfaceTop, surface_.width(), count, Qt::white);
+    painter.setClipRect(0, surfaceTop, SurfaceWidth(), count);
+    painter.fillRect(0, surfaceTop, SurfaceWidth(), count, Qt::white);
     // The dotted pattern is tied to the content, so that a band painted after
     // scrolling continues the dots already on the surface.
     painter.setBrushOrigin(-horizontal, originY);
@@ -297,8 +308,10 @@ void EBDisplay::SetSelection(QPoint start, QPoint end) {
 }
 
 void EBDisplay::Present(QPainter& window) const {
+    const int ratio = std::max(1, int(surface_.devicePixelRatio()));
     ForEachRingPiece(0, client_.height(), [&](int clientRow, int surfaceRow, int count) {
-        window.drawImage(QPoint(0, clientRow), surface_, QRect(0, surfaceRow, client_.width(), count));
+        window.drawImage(QRect(0, clientRow, client_.width(), count), surface_,
+                         QRect(0, surfaceRow * ratio, client_.width() * ratio, count * ratio));
     });
     window.setCompositionMode(QPainter::RasterOp_NotDestination);
     for (const HotRegion& region : regions_)
@@ -308,8 +321,10 @@ void EBDisplay::Present(QPainter& window) const {
 }
 
 QImage EBDisplay::Picture() const {
-    QImage picture(client_, QImage::Format_RGB32);
+    const int ratio = std::max(1, int(surface_.devicePixelRatio()));
+    QImage picture(client_ * ratio, QImage::Format_RGB32);
     if (picture.isNull()) return picture;
+    picture.setDevicePixelRatio(ratio);
     QPainter painter(&picture);
     Present(painter);
     return picture;

@@ -133,6 +133,7 @@ private:
 
     QSize ClientSize() const override;
     int ScrollBarWidth() const override;
+    qreal DevicePixelRatio() const override { return devicePixelRatioF(); }
 
     void PlaceChildren();
     void ScrollAction(QScrollBar* bar, int action);

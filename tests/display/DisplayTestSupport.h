@@ -17,9 +17,11 @@ namespace displaytest {
 // A window of a fixed client size for a display that never reaches a screen.
 class FixedWindow : public eb::DisplayWindow {
 public:
-    explicit FixedWindow(QSize size) : size(size) {}
+    explicit FixedWindow(QSize size, qreal ratio = 1.0) : size(size), ratio(ratio) {}
     QSize ClientSize() const override { return size; }
+    qreal DevicePixelRatio() const override { return ratio; }
     QSize size;
+    qreal ratio;
 };
 
 // A scroll bar that keeps what it was told.

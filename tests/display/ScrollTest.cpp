@@ -53,7 +53,7 @@ std::optional<eb::GaijiGlyph> CheckerGlyph(uint16_t, bool) {
 
 // A display showing the varied entry with part of it selected.
 struct Shown {
-    Shown() {
+    explicit Shown(qreal ratio = 1.0) : window(kClient, ratio) {
         display.SetWindow(&window);
         display.findGlyph = CheckerGlyph;
         EXPECT_EQ(display.LayoutEntry(VariedEntry()), eb::Status::Ok);
@@ -62,11 +62,11 @@ struct Shown {
     eb::RecordingNotifier notifier;
     eb::BookContext context{notifier};
     eb::EBDisplay display{context};
-    FixedWindow window{kClient};
+    FixedWindow window;
 };
 
-QImage FullRedrawAt(int position) {
-    Shown other;
+QImage FullRedrawAt(int position, qreal ratio = 1.0) {
+    Shown other(ratio);
     EXPECT_EQ(other.display.Draw(position, 0), eb::Status::Ok);
     other.display.SetSelection(kSelectionStart, kSelectionEnd);  // a selection change repaints everything
     EXPECT_EQ(other.display.lastPaintedRows(), kClient.height());
@@ -106,6 +106,34 @@ INSTANTIATE_TEST_SUITE_P(
                     ScrollCase{"JumpDownMoreThanAScreen", 0, 250, 3, kClient.height()},
                     ScrollCase{"JumpUpMoreThanAScreen", 900, -250, 3, kClient.height()}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// On a screen of two device pixels per layout pixel the surface is twice as
+// fine, and scrolling it keeps every device row where it belongs.
+TEST(Scroll, FinerSurfaceScrollsLikeAFullRedraw) {
+    Shown shown(2.0);
+    ASSERT_EQ(shown.display.Draw(0, 0), eb::Status::Ok);
+    EXPECT_EQ(shown.display.surface().size(), kClient * 2);
+    for (int position = 7; position < 600; position += 37) {
+        SCOPED_TRACE(position);
+        ASSERT_EQ(shown.display.Draw(position, 0), eb::Status::Ok);
+        const QImage picture = shown.display.Picture();
+        ASSERT_EQ(picture.size(), kClient * 2);
+        ASSERT_EQ(picture, FullRedrawAt(position, 2.0));
+    }
+    // The same content as at one device pixel, only finer: the rows with ink agree.
+    const auto inkRows = [](const QImage& picture, int scale) {
+        std::vector<bool> rows(size_t(kClient.height()), false);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (qGray(picture.pixel(x, y)) < 128) rows[size_t(y / scale)] = true;
+        return rows;
+    };
+    const std::vector<bool> fine = inkRows(FullRedrawAt(100, 2.0), 2);
+    const std::vector<bool> coarse = inkRows(FullRedrawAt(100, 1.0), 1);
+    int agreeing = 0;
+    for (size_t y = 0; y < fine.size(); ++y) agreeing += fine[y] == coarse[y];
+    EXPECT_GT(agreeing, kClient.height() * 9 / 10);
+}
 
 TEST(Scroll, PresentShowsTheRingInWindowOrder) {
     Shown shown;
