@@ -349,6 +349,12 @@ bool Book::EndsInsideTextArea() {
     return textFileOpen_ && IndexIdAt(static_cast<uint32_t>(positionReached_)) == kIndexText && !cursor_.Request(1);
 }
 
+std::span<const uint8_t> Book::TextAt(uint32_t position, size_t wanted) {
+    cursor_.Seek(position);
+    cursor_.Request(wanted);
+    return {cursor_.Data(), cursor_.Available()};
+}
+
 int32_t Book::NextEntryPosition() {
     if (positionReached_ < 0 || !textFileOpen_) return -1;
     const auto position = static_cast<uint32_t>(positionReached_);

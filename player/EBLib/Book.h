@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,11 @@ public:
     // The entry at `position` of `subbook`, highlighted; with the context's
     // entry-start flag set, from the start of the line holding the position.
     Status DecodeEntryAt(int subbook, int32_t position, DisplayList& entry);
+    // The text from `position` on, `wanted` bytes of it unless the file ends
+    // first: the decoder's own window, so that a scan that looks at bytes
+    // before it decides to decode them has them read once. Valid until the
+    // next decoding or call.
+    std::span<const uint8_t> TextAt(uint32_t position, size_t wanted);
     // Where the last decoding stopped, when that is the start of a further
     // entry of the text context; -1 otherwise (outside the text area, or at
     // the context's end code). TextAreaWalk goes on into the next context.

@@ -14,6 +14,10 @@
 #include "Notifier.h"
 #include "TextCursor.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace eb {
 namespace {
 
@@ -171,6 +175,29 @@ Lookahead ParseLookahead(const uint8_t* bytes, size_t size, size_t& at, bool lat
     }
     return item;
 }
+
+// An entry ends at a line break followed by an indent and a keyword start
+// (either order; a 【 may stand before the keyword start), the indent no
+// deeper than the first of this decoding, or by 0x1F4C with such a level.
+// `bytes` are what follows the line break.
+bool EntryBoundaryAhead(const uint8_t* bytes, size_t size, unsigned baseIndent, bool latin) {
+    size_t at = 0;
+    const Lookahead a = ParseLookahead(bytes, size, at, latin);
+    Lookahead b = ParseLookahead(bytes, size, at, latin);
+    if (b.code.IsCharacter(kOpeningLenticular)) {
+        const Lookahead keyword = ParseLookahead(bytes, size, at, latin);
+        if (keyword.code.IsControl(0x41)) b = keyword;
+    }
+    auto shallowIndent = [&](const Lookahead& item) {
+        return item.code.IsControl(0x09) && (item.argument & AttrIndentLevel) <= baseIndent;
+    };
+    auto keywordStart = [](const Lookahead& item) { return item.code.IsControl(0x41) && item.argument >> 8 <= 1; };
+    return (shallowIndent(a) && keywordStart(b)) || (keywordStart(a) && shallowIndent(b)) ||
+           (a.code.IsControl(0x4C) && a.argument <= baseIndent);
+}
+
+// The indent level an indent code's argument sets.
+unsigned IndentLevel(uint16_t argument) { return argument & AttrIndentLevel; }
 
 class TextDecoder {
 public:
@@ -609,7 +636,7 @@ void TextDecoder::Control(uint8_t code, uint32_t at) {
 }
 
 void TextDecoder::Indent() {
-    const unsigned level = cursor_.Unit() & AttrIndentLevel;
+    const unsigned level = IndentLevel(cursor_.Unit());
     if (baseIndent_ == 0) baseIndent_ = level;
     ChangeAttributes(AttrIndent | AttrIndentLevel, level == 0 ? 0 : level - 1);
 }
@@ -634,28 +661,11 @@ void TextDecoder::LineBreak() {
     }
 }
 
-// An entry ends at a line break followed by an indent and a keyword start
-// (either order; a 【 may stand before the keyword start), the indent no
-// deeper than the first of this decoding, or by 0x1F4C with such a level.
 bool TextDecoder::EndsEntry() {
     if (attributes_ & kGraphicBlock) return false;
     cursor_.Request(kLookaheadBytes);
-    const uint8_t* bytes = cursor_.Data();
-    const size_t size = std::min(cursor_.Available(), kLookaheadBytes);
-    size_t at = 0;
-    const Lookahead a = ParseLookahead(bytes, size, at, settings_.latin);
-    Lookahead b = ParseLookahead(bytes, size, at, settings_.latin);
-    if (b.code.IsCharacter(kOpeningLenticular)) {
-        const Lookahead keyword = ParseLookahead(bytes, size, at, settings_.latin);
-        if (keyword.code.IsControl(0x41)) b = keyword;
-    }
-
-    auto shallowIndent = [&](const Lookahead& item) {
-        return item.code.IsControl(0x09) && (item.argument & AttrIndentLevel) <= baseIndent_;
-    };
-    auto keywordStart = [](const Lookahead& item) { return item.code.IsControl(0x41) && item.argument >> 8 <= 1; };
-    return (shallowIndent(a) && keywordStart(b)) || (keywordStart(a) && shallowIndent(b)) ||
-           (a.code.IsControl(0x4C) && a.argument <= baseIndent_);
+    return EntryBoundaryAhead(cursor_.Data(), std::min(cursor_.Available(), kLookaheadBytes), baseIndent_,
+                              settings_.latin);
 }
 
 void TextDecoder::ReferenceStart() {
@@ -1043,6 +1053,85 @@ Status DecodeStream(const DecoderSources& sources, const DecodeSettings& setting
         list->clear();
     }
     return TextDecoder(sources, settings, list, key).Run();
+}
+
+namespace {
+
+// Finds the control codes among the units of `bytes` (from a unit
+// boundary), sixteen bytes at a time: characters, and units key mode drops,
+// are passed over without a look at each.
+class ControlUnits {
+public:
+    ControlUnits(std::span<const uint8_t> bytes, size_t limit) : bytes_(bytes), limit_(limit) {}
+
+    // The first control code at or after the unit boundary `at`, or the limit.
+    size_t Next(size_t at) {
+        while (at + 2 <= limit_) {
+            if (at < blockStart_ || at >= blockStart_ + 16) Load(at);
+            const unsigned pending = leads_ & (~0u << (at - blockStart_));
+            if (pending != 0) return blockStart_ + static_cast<size_t>(__builtin_ctz(pending));
+            at = blockStart_ + 16;
+        }
+        return limit_;
+    }
+
+private:
+    // The unit starts of the sixteen bytes from `at` that hold 0x1F, and
+    // none at or past the limit.
+    void Load(size_t at) {
+        blockStart_ = at;
+        leads_ = 0;
+#if defined(__SSE2__)
+        if (at + 16 <= bytes_.size()) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&bytes_[at]));
+            leads_ = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(kControlLead)))) &
+                     0x5555u;
+        } else
+#endif
+        {
+            for (size_t i = 0; i < 16 && at + i < bytes_.size(); i += 2)
+                if (bytes_[at + i] == kControlLead) leads_ |= 1u << i;
+        }
+        if (limit_ < at + 16) leads_ &= (1u << (limit_ - at)) - 1;
+    }
+
+    std::span<const uint8_t> bytes_;
+    size_t limit_;
+    size_t blockStart_ = SIZE_MAX / 2;
+    unsigned leads_ = 0;
+};
+
+}  // namespace
+
+std::optional<SkimmedEntry> SkimEntry(std::span<const uint8_t> bytes, size_t stop) {
+    const size_t limit = std::min(stop, bytes.size());
+    ControlUnits codes(bytes, limit);
+    unsigned baseIndent = 0;
+    for (size_t at = codes.Next(0); at + 2 <= limit; at = codes.Next(at)) {
+        const uint8_t code = bytes[at + 1];
+        const size_t next = at + 2;
+        switch (code) {
+            case 0x03: return SkimmedEntry{at, true};
+            case 0x0A:
+                if (next + kLookaheadBytes > bytes.size()) return std::nullopt;
+                if (EntryBoundaryAhead(bytes.data() + next, kLookaheadBytes, baseIndent, false))
+                    return SkimmedEntry{next, false};
+                at = next;
+                continue;
+            case 0x09:
+                if (next + 2 > limit) return std::nullopt;
+                if (baseIndent == 0) baseIndent = IndentLevel(UnitAt(&bytes[next]));
+                at = next + 2;
+                continue;
+            case 0x4C: at = next + 2; continue;
+            default: {
+                const int pass = kCodeTable.keyPassBytes[code];
+                if (pass < 0) return std::nullopt;
+                at = next + static_cast<size_t>(pass);
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace eb

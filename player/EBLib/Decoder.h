@@ -1,6 +1,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "DisplayList.h"
@@ -62,5 +64,21 @@ struct InvalidCharacter {};
 // and InvalidCharacter for an unconvertible character.
 Status DecodeStream(const DecoderSources& sources, const DecodeSettings& settings, DisplayList* list,
                     std::string* key);
+
+// Where key-mode decoding of a text-area entry would stop, told from the
+// entry's 16-bit code stream alone (`bytes` from the entry's start, not a
+// Latin book), for the common entry whose decoding acts on nothing but
+// indents, line breaks and the context's end code: its characters and the
+// codes that key mode passes over decide nothing else.
+struct SkimmedEntry {
+    size_t end;         // past the line break that ends the entry, or at the end code
+    bool contextEnded;  // stopped at the end code 0x1F03
+};
+// Nothing when the entry holds a code that the decoder must act on (a
+// reference that continues elsewhere, hidden text, a graphic, ...), or it
+// does not end before `stop` (where its decoding would be cut off), or
+// `bytes` end before the entry-boundary rule has read what it looks at.
+// Decoding it is then the only way to know.
+std::optional<SkimmedEntry> SkimEntry(std::span<const uint8_t> bytes, size_t stop);
 
 }  // namespace eb

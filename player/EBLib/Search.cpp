@@ -10,6 +10,7 @@
 #include "ByteOrder.h"
 #include "Catalog.h"
 #include "Codes.h"
+#include "FullTextScan.h"
 #include "Highlighter.h"
 #include "Normalize.h"
 #include "TextAreaWalk.h"
@@ -140,18 +141,6 @@ std::string_view TrimPadding(std::string_view key, bool latin) {
     const char pad = latin ? ' ' : '\0';
     while (!key.empty() && key.back() == pad) key.remove_suffix(1);
     return key;
-}
-
-// Whether `term` occurs in `text` at a character boundary: key text holds
-// JIS pairs and single line-break bytes.
-bool ContainsTerm(std::string_view text, std::string_view term, bool latin) {
-    if (latin) return text.find(term) != std::string_view::npos;
-    size_t boundary = 0;
-    for (size_t at = text.find(term); at != std::string_view::npos; at = text.find(term, at + 1)) {
-        while (boundary < at) boundary += text[boundary] == '\n' ? 1 : 2;
-        if (boundary == at) return true;
-    }
-    return false;
 }
 
 }  // namespace
@@ -715,41 +704,20 @@ Status Searcher::FilterPhrases(int subbook, std::u16string_view word, size_t fir
     return list.size() > first ? Status::Ok : Status::NothingFound;
 }
 
-// The terms of a full-text search in the form key-mode text has.
-namespace {
-
-std::optional<std::vector<std::string>> FullTextTerms(std::u16string_view word, bool latin) {
-    std::vector<std::string> terms;
-    for (const std::u16string& term : ParseKeywordList(word)) {
-        std::string sjis = ToSjis(UppercaseText(term));
-        std::erase_if(sjis, [](char c) { return c == ' ' || c == '\t'; });
-        if (sjis.empty()) continue;
-        if (latin) {
-            terms.push_back(sjis);
-            continue;
-        }
-        auto jis = SjisStringToJis(sjis);
-        if (!jis) return std::nullopt;
-        terms.push_back(*jis);
-    }
-    return terms;
-}
-
-}  // namespace
-
 Status Searcher::FullTextSearch(int subbook, std::u16string_view word) {
     if (!book_.FindIndex(kIndexText)) return Status::IndexMissing;
     const SubbookRecord* record = book_.context().subbooks.Get(subbook);
-    const auto terms = FullTextTerms(word, record && record->isLatin());
+    const bool latin = record && record->isLatin();
+    const auto terms = FullTextTerms(word, latin);
     if (!terms) {
         book_.context().notifier.Notify(kErrorCaption, kOutOfMemoryText, NoticeIcon::Error);
         return Status::OutOfMemory;
     }
     if (terms->empty()) return Status::NothingFound;
     TextAreaWalk walk(book_);
+    TextAreaSkim skim(book_, walk, *terms, latin);
     const uint32_t start = walk.start();
     const uint32_t end = walk.end();
-    const bool latin = record && record->isLatin();
     std::string key;
     int shownPercent = -1;
     for (int32_t position = walk.empty() ? -1 : static_cast<int32_t>(start); position >= 0;) {
@@ -757,6 +725,11 @@ Status Searcher::FullTextSearch(int subbook, std::u16string_view word) {
         const int percent = static_cast<int>(int64_t{position - static_cast<int32_t>(start)} * 100 / (end - start));
         if (progress_ && percent != shownPercent) progress_->SetPercent(shownPercent = percent);
         const auto here = static_cast<uint32_t>(position);
+        // Most entries cannot hold the word, and need no decoding to tell.
+        if (const std::optional<int32_t> next = skim.PassOver(here)) {
+            position = *next;
+            continue;
+        }
         book_.file().Seek(position);
         key.clear();
         const Status decoded = book_.DecodeKeyText(key, 0, static_cast<int32_t>(end));

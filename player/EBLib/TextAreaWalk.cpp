@@ -23,15 +23,18 @@ TextAreaWalk::TextAreaWalk(Book& book) : book_(book) {
 }
 
 int32_t TextAreaWalk::Next(int32_t position, Status decoded) {
+    const bool read = decoded == Status::Ok || decoded == Status::NothingDecoded;
+    return Following(position, read ? book_.NextEntryPosition() : -1, book_.file().Tell());
+}
+
+int32_t TextAreaWalk::Following(int32_t position, int32_t reached, int64_t stoppedAt) {
     // Text outside the area (a menu, say) has no following entry.
     if (position < static_cast<int64_t>(start_) || position >= static_cast<int64_t>(end_)) return -1;
-    const bool read = decoded == Status::Ok || decoded == Status::NothingDecoded;
-    const int32_t reached = read ? book_.NextEntryPosition() : -1;
     if (reached > position && static_cast<uint32_t>(reached) < end_) return reached;
     // The decoding stopped at its context's end code, or somewhere it could
     // not go on from: the next context, or the next entry after the damage,
     // begins at a start code. The search for it starts past the entry's start.
-    const int64_t from = std::max<int64_t>(book_.file().Tell(), int64_t{position} + 2);
+    const int64_t from = std::max<int64_t>(stoppedAt, int64_t{position} + 2);
     return from < end_ ? NextStartCode(static_cast<uint32_t>(from)) : -1;
 }
 

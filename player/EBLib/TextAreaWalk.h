@@ -29,6 +29,10 @@ public:
     // context ended, or the entry could not be decoded) the next start code
     // on a 16-bit unit of the area. -1 when the area holds no further entry.
     int32_t Next(int32_t position, Status decoded);
+    // The same, told what the decoding left: `reached`, the start of a
+    // further entry of the context where it stopped (-1: none), and
+    // `stoppedAt`, where it stopped. For a caller that knows without decoding.
+    int32_t Following(int32_t position, int32_t reached, int64_t stoppedAt);
 
 private:
     int32_t NextStartCode(uint32_t from);
