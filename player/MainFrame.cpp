@@ -30,12 +30,15 @@
 #include "FrameSettings.h"
 #include "ProgressWindow.h"
 #include "SearchMethods.h"
+#include "SizingControlBar.h"
 
 namespace eb {
 namespace {
 
 constexpr const char* kLastSelectedPath = "LastSelectedPath";
-constexpr const char* kDockState = "DockState";
+// The docking windows' control identifiers, which name their saved sizes.
+constexpr int kCandidateWindowId = 1;
+constexpr int kBookmarkWindowId = 2;
 constexpr int kAutoScrollMargin = 16;  // pixels from the content's edge that scroll while dragging
 
 QString Utf8(const char* text) { return QString::fromUtf8(text); }
@@ -128,16 +131,14 @@ void MainFrame::MakeBars() {
 void MainFrame::MakeDockWindows() {
     candidateList_ = new CandidateList(session_.books);
     candidateList_->SetAntialias(session_.settings.options.clearTypeFont);
-    candidateWindow_ = new QDockWidget(Utf8("候補ｳｨﾝﾄﾞｳ"), this);
-    candidateWindow_->setObjectName("CandidateWindow");
+    candidateWindow_ = new SizingControlBar(Utf8("候補ｳｨﾝﾄﾞｳ"), kCandidateWindowId, this);
     candidateWindow_->setWidget(candidateList_);
     addDockWidget(Qt::LeftDockWidgetArea, candidateWindow_);
 
     bookmarkView_ = new QTreeView;
     bookmarkView_->setModel(&session_.bookmarkTree);
     bookmarkView_->setHeaderHidden(true);
-    bookmarkWindow_ = new QDockWidget(Utf8("ﾌﾞｯｸﾏｰｸｳｨﾝﾄﾞｳ"), this);
-    bookmarkWindow_->setObjectName("BookmarkWindow");
+    bookmarkWindow_ = new SizingControlBar(Utf8("ﾌﾞｯｸﾏｰｸｳｨﾝﾄﾞｳ"), kBookmarkWindowId, this);
     bookmarkWindow_->setWidget(bookmarkView_);
     addDockWidget(Qt::LeftDockWidgetArea, bookmarkWindow_);
     for (QDockWidget* window : {candidateWindow_, bookmarkWindow_}) {
@@ -225,11 +226,10 @@ void MainFrame::MakeMenus() {
     statusToggle->setCheckable(true);
     statusToggle->setChecked(true);
     connect(statusToggle, &QAction::toggled, this, [this](bool shown) { statusBar()->setVisible(shown); });
-    for (QDockWidget* window : {candidateWindow_, bookmarkWindow_}) {
-        QAction* toggle = window->toggleViewAction();
-        toggle->setObjectName("Show" + window->objectName());
-        view->addAction(toggle);
-    }
+    candidateWindow_->toggleViewAction()->setObjectName("ShowCandidateWindow");
+    bookmarkWindow_->toggleViewAction()->setObjectName("ShowBookmarkWindow");
+    view->addAction(candidateWindow_->toggleViewAction());
+    view->addAction(bookmarkWindow_->toggleViewAction());
     view->addSeparator();
     AddCommand(view, Utf8("ｵﾌﾟｼｮﾝ(&O)..."), "Options", nullptr);
 
@@ -338,12 +338,9 @@ void MainFrame::ApplyContentFont() {
     candidateList_->setFont(font);
 }
 
-void MainFrame::RestoreLayout() {
-    const QByteArray state = layout_.value(kDockState).toByteArray();
-    if (!state.isEmpty()) restoreState(state);
-}
+void MainFrame::RestoreLayout() { RestoreDockState(*this, layout_); }
 
-void MainFrame::SaveLayout() { layout_.setValue(kDockState, saveState()); }
+void MainFrame::SaveLayout() { SaveDockState(*this, layout_); }
 
 void MainFrame::Rescan() {
     const QString last = layout_.value(kLastSelectedPath).toString();

@@ -19,6 +19,7 @@
 #include "Indexes.h"
 #include "MainFrame.h"
 #include "SampleDictionary.h"
+#include "SizingControlBar.h"
 #include "TestSupport.h"
 
 namespace {
@@ -187,6 +188,34 @@ TEST_F(Frame, PopupLookupsChooseBooksByTheWordsScript) {
     EXPECT_FALSE(frame->popupWindow()->isVisible());
     ASSERT_FALSE(notifier.notices.empty());
     EXPECT_EQ(notifier.notices.back().text, "無い辞典が見つかりません");
+}
+
+TEST_F(Frame, DockingWindowsKeepTheirSizesAndLayout) {
+    auto* candidates = dynamic_cast<eb::SizingControlBar*>(frame->candidateWindow());
+    ASSERT_NE(candidates, nullptr);
+    using Placement = eb::SizingControlBar::Placement;
+    // Docked at the left its width is its own; its height is its share of the column.
+    EXPECT_EQ(candidates->BarSize(Placement::VerticalEdge).width(), 200);
+    candidates->SetBarSize(Placement::VerticalEdge, QSize(260, 240));
+    frame->close();
+    frame.reset();
+    layout.sync();
+    EXPECT_EQ(layout.value("DockState-SCBar-1/sizeVertCX").toInt(), 260);
+
+    // A size below the minimum is raised to it at the next start.
+    layout.setValue("DockState-SCBar-1/sizeVertCX", 5);
+    {
+        eb::ViewerSession next(settings.path(), notifier);
+        eb::MainFrame again(next, layout);
+        auto* bar = dynamic_cast<eb::SizingControlBar*>(again.candidateWindow());
+        EXPECT_EQ(bar->BarSize(Placement::VerticalEdge).width(), 33);
+    }
+    // A layout that names a bar this frame lacks is left alone, sizes and all.
+    layout.setValue("DockState-Bars", layout.value("DockState-Bars").toStringList() << "SCBar-99");
+    eb::ViewerSession next(settings.path(), notifier);
+    eb::MainFrame again(next, layout);
+    auto* bar = dynamic_cast<eb::SizingControlBar*>(again.candidateWindow());
+    EXPECT_EQ(bar->BarSize(Placement::VerticalEdge).width(), 200);
 }
 
 TEST_F(Frame, DroppedTextIsLookedUp) {
