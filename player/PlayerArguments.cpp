@@ -47,26 +47,21 @@ QString MethodCodes() {
     return texts.join(QStringLiteral(", "));
 }
 
-struct PopupResult {
+struct RequestResult {
     std::optional<PopupRequest> request;
     QString error;
 };
 
-PopupResult PopupOf(const QCommandLineParser& parser, Language language) {
-    const std::optional<QString> word = ValueOf(parser, QStringLiteral("popup"));
-    if (!word) {
-        for (const char* name : {"book", "method", "rect"})
-            if (parser.isSet(QString::fromLatin1(name)))
-                return {{}, Say(language, "--%1 goes with --popup", "--%1 は --popup と共に指定してください").arg(QLatin1String(name))};
-        return {};
-    }
+// The word of --popup or --lookup (`option`) with its book, method and, for
+// --popup, its rectangle.
+RequestResult RequestOf(const QCommandLineParser& parser, const QString& option, Language language) {
     PopupRequest request;
-    const QString trimmed = word->trimmed();
-    if (trimmed.isEmpty()) return {{}, Say(language, "--popup needs a word", "--popup には検索語が必要です")};
+    const QString trimmed = parser.value(option).trimmed();
+    if (trimmed.isEmpty()) return {{}, Say(language, "--%1 needs a word", "--%1 には検索語が必要です").arg(option)};
     const QString book = parser.value(QStringLiteral("book"));
     if (trimmed.size() > kMaxPopupTextLength || book.size() > kMaxPopupTextLength)
-        return {{}, Say(language, "--popup and --book take at most %1 characters",
-                        "--popup と --book は %1 文字までです")
+        return {{}, Say(language, "--%1 and --book take at most %2 characters", "--%1 と --book は %2 文字までです")
+                        .arg(option)
                         .arg(kMaxPopupTextLength)};
     request.entry.lookUpText = trimmed.toStdU16String();
     request.entry.bookName = book.toStdU16String();
@@ -79,6 +74,8 @@ PopupResult PopupOf(const QCommandLineParser& parser, Language language) {
         request.entry.lookUpMode = *code;
     }
     if (const std::optional<QString> rect = ValueOf(parser, QStringLiteral("rect"))) {
+        if (option != QStringLiteral("popup"))
+            return {{}, Say(language, "--rect goes with --popup", "--rect は --popup と共に指定してください")};
         request.rect = RectOf(*rect);
         if (!request.rect)
             return {{}, Say(language,
@@ -87,6 +84,24 @@ PopupResult PopupOf(const QCommandLineParser& parser, Language language) {
                         .arg(*rect)};
     }
     return {request, {}};
+}
+
+// --popup or --lookup, whichever was given (not both), and the options that
+// only go with them.
+RequestResult WordRequestOf(const QCommandLineParser& parser, Language language) {
+    const QString popup = QStringLiteral("popup");
+    const QString lookup = QStringLiteral("lookup");
+    if (parser.isSet(popup) && parser.isSet(lookup))
+        return {{}, Say(language, "--popup and --lookup do not go together", "--popup と --lookup は同時に指定できません")};
+    if (parser.isSet(popup)) return RequestOf(parser, popup, language);
+    if (parser.isSet(lookup)) return RequestOf(parser, lookup, language);
+    if (parser.isSet(QStringLiteral("rect")))
+        return {{}, Say(language, "--rect goes with --popup", "--rect は --popup と共に指定してください")};
+    for (const char* name : {"book", "method"})
+        if (parser.isSet(QString::fromLatin1(name)))
+            return {{}, Say(language, "--%1 goes with --popup or --lookup", "--%1 は --popup か --lookup と共に指定してください")
+                            .arg(QLatin1String(name))};
+    return {};
 }
 
 }  // namespace
@@ -101,12 +116,19 @@ void DeclarePlayerOptions(QCommandLineParser& parser) {
                                      "found; exits 0 when found, 1 when not, 2 when no viewer runs or pop-ups are "
                                      "off."),
                       QStringLiteral("WORD")});
-    parser.addOption(
-        {QStringLiteral("book"), QStringLiteral("The book for --popup (its title)."), QStringLiteral("NAME")});
-    parser.addOption({QStringLiteral("method"), QStringLiteral("The search method code for --popup."),
+    parser.addOption({QStringLiteral("lookup"),
+                      QStringLiteral("Looks WORD up in the first document window once the viewer has started."),
+                      QStringLiteral("WORD")});
+    parser.addOption({QStringLiteral("book"), QStringLiteral("The book for --popup or --lookup (its title)."),
+                      QStringLiteral("NAME")});
+    parser.addOption({QStringLiteral("method"), QStringLiteral("The search method code for --popup or --lookup."),
                       QStringLiteral("CODE")});
     parser.addOption({QStringLiteral("rect"), QStringLiteral("Where the pop-up window goes (default: at the pointer)."),
                       QStringLiteral("X,Y,W,H")});
+    parser.addOption({QStringLiteral("screenshot"),
+                      QStringLiteral("Writes a picture of the main window to FILE (PNG) after the start-up scan and "
+                                     "lookup, and ends without saving the window's place."),
+                      QStringLiteral("FILE")});
 }
 
 PlayerArguments ReadPlayerArguments(const QCommandLineParser& parser, Language language) {
@@ -117,9 +139,15 @@ PlayerArguments ReadPlayerArguments(const QCommandLineParser& parser, Language l
     }
     arguments.settingsDir = ValueOf(parser, QStringLiteral("settings-dir"));
     arguments.scanDir = ValueOf(parser, QStringLiteral("scan"));
-    PopupResult popup = PopupOf(parser, language);
-    arguments.popup = std::move(popup.request);
-    arguments.error = std::move(popup.error);
+    arguments.screenshot = ValueOf(parser, QStringLiteral("screenshot"));
+    RequestResult request = WordRequestOf(parser, language);
+    if (!request.request) {
+        arguments.error = std::move(request.error);
+    } else if (parser.isSet(QStringLiteral("popup"))) {
+        arguments.popup = std::move(request.request);
+    } else {
+        arguments.lookup = std::move(request.request->entry);
+    }
     return arguments;
 }
 

@@ -16,11 +16,17 @@ struct PlayerArguments {
     // --popup WORD [--book NAME] [--method CODE] [--rect X,Y,W,H]: this
     // start only asks the running viewer for a pop-up lookup.
     std::optional<PopupRequest> popup;
+    // --lookup WORD [--book NAME] [--method CODE]: looked up in the first
+    // document window once the viewer has started (and scanned).
+    std::optional<BookmarkEntry> lookup;
+    // --screenshot FILE: a picture of the main window after the start-up
+    // scan and lookup, for documents and for machines without a display.
+    std::optional<QString> screenshot;
     // Not empty: the arguments are wrong, and this one line says how.
     QString error;
 };
 
-// The longest word or book name `--popup` sends (the lookup itself takes
+// The longest word or book name `--popup` or `--lookup` takes (the lookup itself takes
 // the first 256 characters of a word).
 inline constexpr qsizetype kMaxPopupTextLength = 1024;
 

@@ -3,10 +3,12 @@
 // Started again, it brings the running one to the front; with --popup it
 // asks the running one for a pop-up lookup and prints what it found.
 #include <csignal>
+#include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCommandLineParser>
 #include <QSettings>
 #include <QSocketNotifier>
@@ -65,30 +67,74 @@ void BeginPopups(eb::MainFrame& frame, eb::InstanceServer& server, eb::Selection
     });
 }
 
+// Listens for later starts; true when another viewer already runs and has
+// been asked to come to the front instead.
+bool HandedOver(eb::InstanceServer& server, QTextStream& err) {
+    const eb::InstanceServer::ListenResult listening = server.Listen();
+    if (listening == eb::InstanceServer::ListenResult::AnotherInstance) return eb::InstanceClient().AskToRaise();
+    // The viewer still works; later starts just do not find this one.
+    if (listening == eb::InstanceServer::ListenResult::Failed)
+        err << "VarnelwickEBPlayer: " << server.errorString() << "\n";
+    return false;
+}
+
+// --lookup: the word looked up as if typed into the search word box and
+// searched, in the book and with the method asked for (or those selected).
+void LookUpAtStart(eb::MainFrame& frame, const eb::BookmarkEntry& entry) {
+    if (frame.ActiveView()->RunRequest(entry) != eb::Status::Ok) return;
+    if (QComboBox* box = frame.controls().searchBox) box->setEditText(QString::fromStdU16String(entry.lookUpText));
+}
+
+// --screenshot: the main window as it is drawn once the start-up work is
+// done. Exit status 0 when the picture was written.
+int SaveScreenshot(eb::MainFrame& frame, const QString& file, QTextStream& err) {
+    QApplication::processEvents();
+    if (frame.grab().save(file, "PNG")) return 0;
+    err << "VarnelwickEBPlayer: cannot write " << file << "\n";
+    return 1;
+}
+
+void DeclareOptions(QCommandLineParser& parser) {
+    parser.addOptions({{{"h", "help"}, "Show this help."}, {"version", "Show the version."}});
+    eb::DeclarePlayerOptions(parser);
+}
+
+// --help, --version and --popup only answer on the terminal: they need no
+// display, so that they work for a script over ssh or on a console too.
+// Qt's own options (-platform, -display) are still among the arguments here;
+// they do not hide these three.
+bool AnswersOnTerminal(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    QCommandLineParser parser;
+    DeclareOptions(parser);
+    parser.parse(arguments);
+    return parser.isSet("help") || parser.isSet("version") || parser.isSet("popup");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    QApplication application(argc, argv);
-    QApplication::setApplicationName("Varnelwick EB Player");
-    QApplication::setOrganizationName("Varnelwick Software");
+    const std::unique_ptr<QCoreApplication> application = AnswersOnTerminal(argc, argv)
+                                                              ? std::make_unique<QCoreApplication>(argc, argv)
+                                                              : std::make_unique<QApplication>(argc, argv);
+    QCoreApplication::setApplicationName("Varnelwick EB Player");
+    QCoreApplication::setOrganizationName("Varnelwick Software");
     QTextStream out(stdout);
     QTextStream err(stderr);
 
     const eb::Language language = eb::UserLanguage();
     QCommandLineParser parser;
-    const QCommandLineOption help({"h", "help"}, "Show this help.");
-    const QCommandLineOption version("version", "Show the version.");
-    parser.addOptions({help, version});
-    eb::DeclarePlayerOptions(parser);
-    if (!parser.parse(application.arguments())) {
+    DeclareOptions(parser);
+    if (!parser.parse(QCoreApplication::arguments())) {
         err << "VarnelwickEBPlayer: " << parser.errorText() << "\n";
         return 2;
     }
-    if (parser.isSet(help)) {
+    if (parser.isSet("help")) {
         out << parser.helpText();
         return 0;
     }
-    if (parser.isSet(version)) {
+    if (parser.isSet("version")) {
         out << QString::fromStdString(VersionLine("VarnelwickEBPlayer")) << "\n";
         return 0;
     }
@@ -99,14 +145,11 @@ int main(int argc, char** argv) {
     }
     if (arguments.popup) return eb::InstanceClient().SendPopup(*arguments.popup, out, err);
 
+    // A start that only takes a picture runs beside the user's viewer: it
+    // neither hands over to it nor answers later starts and pop-up requests.
+    const bool serving = !arguments.screenshot;
     eb::InstanceServer server;
-    const eb::InstanceServer::ListenResult listening = server.Listen();
-    if (listening == eb::InstanceServer::ListenResult::AnotherInstance) {
-        if (eb::InstanceClient().AskToRaise()) return 0;
-    } else if (listening == eb::InstanceServer::ListenResult::Failed) {
-        // The viewer still works; later starts just do not find this one.
-        err << "VarnelwickEBPlayer: " << server.errorString() << "\n";
-    }
+    if (serving && HandedOver(server, err)) return 0;
 
     std::optional<std::filesystem::path> given;
     if (arguments.settingsDir) given = arguments.settingsDir->toStdString();
@@ -122,11 +165,15 @@ int main(int argc, char** argv) {
         frame.activateWindow();
     };
     eb::SelectionWatcher selection;
-    if (session.settings.options.popup) BeginPopups(frame, server, selection);
+    if (serving && session.settings.options.popup) BeginPopups(frame, server, selection);
 
     eb::ApplyWindowPlacement(frame, session.settings.window);
     frame.NewDocumentWindow();
     frame.show();
     if (arguments.scanDir) frame.ScanFolder(*arguments.scanDir);
-    return application.exec();
+    if (arguments.lookup) LookUpAtStart(frame, *arguments.lookup);
+    // Ends without closing the frame, which would save the off-screen
+    // window's place as the user's.
+    if (arguments.screenshot) return SaveScreenshot(frame, *arguments.screenshot, err);
+    return QApplication::exec();
 }

@@ -1,5 +1,6 @@
-// The viewer's command line: the pop-up request it makes of `--popup` and
-// its options, and one clear line for every wrong argument.
+// The viewer's command line: the pop-up request it makes of `--popup`, the
+// start-up lookup of `--lookup`, its options, and one clear line for every
+// wrong argument.
 #include <gtest/gtest.h>
 
 #include "PlayerArguments.h"
@@ -32,17 +33,35 @@ TEST(PlayerArguments, PopupOptionsMakeARequest) {
     }
 }
 
+TEST(PlayerArguments, LookupOptionsMakeAStartUpLookup) {
+    const std::pair<QStringList, eb::BookmarkEntry> cases[] = {
+        {{"--lookup", " 食べる "}, {u"", 0, u"食べる", 0}},
+        {{"--lookup=apple", "--book", "Book A", "--method", "1"}, {u"Book A", 0, u"apple", 1}},
+    };
+    for (const auto& [arguments, entry] : cases) {
+        const eb::PlayerArguments parsed = Parse(arguments);
+        EXPECT_EQ(parsed.error, "") << arguments.join(' ').toStdString();
+        EXPECT_EQ(parsed.lookup, entry) << arguments.join(' ').toStdString();
+        EXPECT_EQ(parsed.popup, std::nullopt) << arguments.join(' ').toStdString();
+    }
+    EXPECT_EQ(Parse({"--popup", "a"}).lookup, std::nullopt);
+}
+
 TEST(PlayerArguments, TheOtherOptionsAreReadAsGiven) {
-    const eb::PlayerArguments parsed = Parse({"--settings-dir", "/tmp/s", "--scan=/srv/books"});
+    const eb::PlayerArguments parsed =
+        Parse({"--settings-dir", "/tmp/s", "--scan=/srv/books", "--screenshot", "/tmp/v.png"});
     EXPECT_EQ(parsed.error, "");
     EXPECT_EQ(parsed.settingsDir, "/tmp/s");
     EXPECT_EQ(parsed.scanDir, "/srv/books");
+    EXPECT_EQ(parsed.screenshot, "/tmp/v.png");
     EXPECT_EQ(parsed.popup, std::nullopt);
+    EXPECT_EQ(parsed.lookup, std::nullopt);
 
     const eb::PlayerArguments none = Parse({});
     EXPECT_EQ(none.error, "");
     EXPECT_EQ(none.settingsDir, std::nullopt);
     EXPECT_EQ(none.scanDir, std::nullopt);
+    EXPECT_EQ(none.screenshot, std::nullopt);
 }
 
 TEST(PlayerArguments, WrongArgumentsAreNamedInOneLine) {
@@ -50,9 +69,15 @@ TEST(PlayerArguments, WrongArgumentsAreNamedInOneLine) {
         {{"--popup", " \t"}, "--popup needs a word"},
         {{"--popup", QString(1025, u'a')}, "--popup and --book take at most 1024 characters"},
         {{"--popup", "a", "--book", QString(1025, u'b')}, "--popup and --book take at most 1024 characters"},
-        {{"--book", "Book A"}, "--book goes with --popup"},
+        {{"--lookup", ""}, "--lookup needs a word"},
+        {{"--lookup", QString(1025, u'a')}, "--lookup and --book take at most 1024 characters"},
+        {{"--book", "Book A"}, "--book goes with --popup or --lookup"},
         {{"--rect", "1,2,3,4"}, "--rect goes with --popup"},
-        {{"--method", "1"}, "--method goes with --popup"},
+        {{"--lookup", "a", "--rect", "1,2,3,4"}, "--rect goes with --popup"},
+        {{"--method", "1"}, "--method goes with --popup or --lookup"},
+        {{"--lookup", "a", "--method", "8"},
+         "--method needs a search method code (1, 2, 3, 4, 5, 6, 7, 126, 127), not '8'"},
+        {{"--popup", "a", "--lookup", "b"}, "--popup and --lookup do not go together"},
         {{"--popups", "a"}, "unknown option '--popups'"},
         {{"-x"}, "unknown option '-x'"},
         {{"apple"}, "unexpected argument 'apple'"},
@@ -73,6 +98,7 @@ TEST(PlayerArguments, WrongArgumentsAreNamedInOneLine) {
         const eb::PlayerArguments parsed = Parse(arguments);
         EXPECT_EQ(parsed.error, error) << arguments.join(' ').toStdString();
         EXPECT_EQ(parsed.popup, std::nullopt) << arguments.join(' ').toStdString();
+        EXPECT_EQ(parsed.lookup, std::nullopt) << arguments.join(' ').toStdString();
     }
     EXPECT_FALSE(Parse({"--popup"}).error.isEmpty());  // the parser's own "missing value"
 }

@@ -4,12 +4,15 @@
 #
 #   viewer-x11.sh PLAYER BOOK_DIR
 #
-# Starts the viewer with a fresh settings folder and BOOK_DIR scanned, then
-# checks that a second start ends at once, that a word selected in another
-# X client pops up at the pointer, that --popup answers over the socket
-# (found: exit 0 and the rows; not found: exit 1), and that SIGTERM saves the
-# options (naming the book) and the bookmarks. Every wait has a time limit and
-# every process started here is ended on the way out, also after a failure.
+# Checks that --popup answers 2 while no viewer runs (also without a
+# display). Starts the viewer with a fresh settings folder, BOOK_DIR scanned
+# and a word looked up, then checks that a second start ends at once, that a
+# start taking a picture runs beside it, that a word selected in another X
+# client pops up at the pointer, that --popup answers over the socket (found:
+# exit 0 and the rows; not found: exit 1), and that SIGTERM saves the options
+# (naming the book) and the bookmarks, the start-up lookup among them. Every
+# wait has a time limit and every process started here is ended on the way
+# out, also after a failure.
 set -u -o pipefail
 player=$1
 book_dir=$(cd "$2" && pwd)
@@ -71,6 +74,11 @@ export XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_D
 export TMPDIR="$work/tmp" LANG=C.UTF-8 QT_QPA_PLATFORM=xcb
 unset LC_ALL WAYLAND_DISPLAY
 
+# Before any viewer runs, and without a display, --popup still answers.
+env -u DISPLAY "$player" --popup 'たべる' >/dev/null 2>&1
+status=$?
+[ "$status" -eq 2 ] || fail "--popup without a viewer and without a display ended with $status, not 2"
+
 # Xvfb picks a free display and writes its number once it takes clients.
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 started+=($!)
@@ -78,7 +86,7 @@ has_display() { grep -q '^[0-9][0-9]*$' "$work/display"; }
 within 10 has_display || fail "Xvfb gave no display: $(cat "$work/xvfb.log")"
 export DISPLAY=":$(head -n 1 "$work/display")"
 
-"$player" --settings-dir "$work/settings" --scan "$book_dir" >"$work/viewer.log" 2>&1 &
+"$player" --settings-dir "$work/settings" --scan "$book_dir" --lookup '食べる' >"$work/viewer.log" 2>&1 &
 viewer=$!
 started+=("$viewer")
 within 10 find_window '^Varnelwick EB Player' || fail "the main window did not appear"
@@ -88,6 +96,16 @@ timeout 5 "$player" --settings-dir "$work/settings" >>"$work/viewer.log" 2>&1
 second=$?
 [ "$second" -eq 0 ] || fail "a second start ended with $second"
 running "$viewer" || fail "the first viewer ended when the second started"
+
+# A start that takes a picture runs beside the first one and ends.
+mkdir "$work/picture"
+timeout 10 "$player" --settings-dir "$work/picture" --scan "$book_dir" --screenshot "$work/viewer.png" \
+    >>"$work/viewer.log" 2>&1
+status=$?
+[ "$status" -eq 0 ] || fail "--screenshot ended with $status"
+[ "$(head -c 8 "$work/viewer.png" 2>/dev/null | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a ] ||
+    fail "--screenshot wrote no PNG file"
+running "$viewer" || fail "the first viewer ended when a picture was taken"
 
 # A selection in another program: a word that is not in the book leaves the
 # pop-up window hidden, one that is shows it near the pointer.
@@ -132,4 +150,7 @@ done
 options=$(iconv -f CP932 -t UTF-8 "$work/settings/options.ini" | tr -d '\r') || fail "options.ini is not CP932 text"
 grep -qxF "Name=${book_title}" <<<"$options" || fail "options.ini does not name ${book_title}"
 grep -qxF "RootDirectory=${book_dir}/" <<<"$options" || fail "options.ini does not hold the book's folder"
+# The start-up lookup (--lookup) went into the lookup history.
+bookmarks=$(iconv -f CP932 -t UTF-8 "$work/settings/bookmarks.ini" | tr -d '\r') || fail "bookmarks.ini is not CP932 text"
+grep -qxF "LookUpText=食べる" <<<"$bookmarks" || fail "the start-up lookup of 食べる is not in the history"
 echo "PASS"
