@@ -11,13 +11,16 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QSettings>
+#include <QLabel>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 #include "CandidateList.h"
 #include "IniFile.h"
 #include "Indexes.h"
 #include "MainFrame.h"
+#include "ProgressWindow.h"
 #include "SampleDictionary.h"
 #include "SizingControlBar.h"
 #include "TestSupport.h"
@@ -245,6 +248,27 @@ TEST_F(Frame, RescanRefillsTheBooksAndRecordsThem) {
     ASSERT_EQ(options.Load(settings / "options.ini"), eb::Status::Ok);
     EXPECT_EQ(options.String(u"Book0", u"Name").value_or(u""), u"キウイ辞典");
     EXPECT_FALSE(options.String(u"Book1", u"Name"));
+}
+
+TEST_F(Frame, CancelledRescanKeepsTheBooksKnownBefore) {
+    ebtest::TempDir other;
+    for (const char* name : {"a", "b", "c"}) {
+        std::vector<ebmake::SearchableEntry> entries = {{{"kiwi", "kiwi", "fruit"}, {}, {}}};
+        ebmake::WriteSearchableBook(other / name, ebmake::BookKind::EPWING, "キウイ辞典", "KIWI", entries, {});
+    }
+    session.environment.progressDelay = 0;
+    QString message;
+    QTimer::singleShot(0, [&] {
+        auto* progress = frame->findChild<eb::ProgressWindow*>();
+        ASSERT_NE(progress, nullptr);
+        message = progress->messageLabel()->text();
+        QTest::mouseClick(progress->cancelButton(), Qt::LeftButton);
+    });
+    EXPECT_EQ(frame->ScanFolder(QString::fromStdString(other.path().string())), eb::Status::Cancelled);
+    EXPECT_EQ(message, "利用可能なﾌﾞｯｸを検索中です。\nしばらくお待ちください。");
+    EXPECT_EQ(session.books.subbooks.FindByTitle(u"キウイ辞典"), -1);
+    EXPECT_GE(Book(kDictionary), 0);
+    EXPECT_EQ(BookList()->count(), 2);
 }
 
 TEST_F(Frame, ClosingSavesOptionsBookmarksAndLayout) {
