@@ -102,6 +102,8 @@ public:
 
     Status Back();
     Status Forward();
+    // Scrolls the content as the arrow, page, Home and End keys do.
+    void ScrollKey(int key);
     void Copy();
     void Paste();
     void SelectAll();
@@ -137,7 +139,6 @@ private:
 
     void PlaceChildren();
     void ScrollAction(QScrollBar* bar, int action);
-    void ScrollKey(int key);
     void Mouse(MouseAction action, QPoint point);
     void ContentShown();
     void FocusContent();

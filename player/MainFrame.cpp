@@ -28,6 +28,7 @@
 #include "CandidateList.h"
 #include "Catalog.h"
 #include "FrameSettings.h"
+#include "KeyTranslator.h"
 #include "ProgressWindow.h"
 #include "SearchMethods.h"
 #include "SizingControlBar.h"
@@ -66,6 +67,10 @@ MainFrame::MainFrame(ViewerSession& session, QSettings& layout)
     MakeMenus();
     statusBar();
     ConnectControls(controls_, [this] { return ActiveView(); });
+    keys_ = new KeyTranslator(*this, session_.settings.keyBindings, controls_, [this] { return ActiveView(); });
+    keys_->AddWindow(popupWindow_);
+    keys_->SetBookmarkView(bookmarkView_);
+    qApp->installEventFilter(keys_);
     connect(documents_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) {
         EBView* view = ActiveView();
         view->UpdateNavigationButtons();
@@ -448,7 +453,7 @@ void MainFrame::dropEvent(QDropEvent* event) {
 
 // With "IMEControl" on, the input method follows the search word box's focus.
 bool MainFrame::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == searchBox_->lineEdit() && session_.settings.options.imeControl) {
+    if (watched == searchBox_->lineEdit() && session_.settings.options.imeControl && !keys_->redirecting()) {
         if (event->type() == QEvent::FocusIn) {
             searchBox_->lineEdit()->setAttribute(Qt::WA_InputMethodEnabled, true);
             QGuiApplication::inputMethod()->show();

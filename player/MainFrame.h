@@ -18,6 +18,7 @@ class QTreeView;
 namespace eb {
 
 class CandidateList;
+class KeyTranslator;
 
 inline constexpr const char* kNoBookOpenTitle = "ﾌﾞｯｸは開かれていません";
 inline constexpr const char* kPopupCaptionFormat = "Varnelwick EB Player - %1";
@@ -103,6 +104,7 @@ private:
     QList<QToolBar*> bars_;
     QWidget* popupWindow_ = nullptr;
     EBView* popupView_ = nullptr;
+    KeyTranslator* keys_ = nullptr;
 };
 
 }  // namespace eb
