@@ -98,7 +98,7 @@ struct Row {
     const char* arguments;
     int exitStatus;
     const char* out;  // exactly, or after "~" a pattern found in it
-    const char* err;  // the line on stderr without its newline, "" for none
+    const char* err;  // what stderr holds without its last newline, "" for nothing
     const char* environment = "";
 };
 
@@ -163,6 +163,11 @@ TEST_F(EbqueryCli, EveryRunExitsPrintsAndTellsAsTheRowSays) {
         {"lookup BOOKS --book 0 --method menu 日本", 0, "【国語　辞典】\nメニュー\n", ""},
         {"lookup BOOKS 存在しない", 1, "", "ebquery: no entry for \"存在しない\""},
         {"lookup BOOKS --book words --method menu x", 2, "", "ebquery: \"words\" does not offer the method menu"},
+        // The book layer's notices come in the run's language, once.
+        {"lookup BOOKS '😀'", 1, "",
+         "Error: the search word holds characters that EB and EPWING books cannot hold\nebquery: no entry for \"😀\""},
+        {"lookup BOOKS '😀'", 1, "",
+         "ｴﾗｰ: 電子ﾌﾞｯｸ/EPWING規格では利用できない文字が検索語に含まれています\nebquery: 「😀」は見つかりません", kJapanese},
         // The pages of a subbook.
         {"copyright BOOKS --book 0", 0, "著作権表示\n", ""},
         {"menu BOOKS --book 国語　辞典", 0, "メニュー\n", ""},

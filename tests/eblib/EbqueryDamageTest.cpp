@@ -188,6 +188,12 @@ const Case kCases[] = {
       "render DIR --book 0 --position ENTRY -o DIR/out.png"}},
 };
 
+// The runs' language: damage is told as "read error" in English and as the
+// book layer's own text in Japanese.
+const std::string kEnglish = "env -u LC_ALL -u LC_MESSAGES LANG=C.UTF-8 ";
+const std::string kJapanese = "env -u LC_ALL -u LC_MESSAGES LANG=ja_JP.UTF-8 ";
+constexpr const char* kReadError = "read error";
+
 size_t Occurrences(const std::string& text, const std::string& part) {
     size_t count = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
@@ -203,16 +209,15 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 TEST(EbqueryDamage, EveryCommandNamesTheDamageOnceAndExitsWith2) {
     for (const Case& c : kCases) {
         DamagedBook book(c.ebzipLevel);
-        const std::string message = std::string(eb::kReadErrorText) + ": " + c.apply(book);
+        const std::string message = std::string(kReadError) + ": " + c.apply(book);
         for (const std::string& command : c.commands) {
             const std::string arguments = Replaced(Replaced(command, "DIR", "'" + book.dir.path().string() + "'"),
                                                    "ENTRY", std::to_string(book.area.entries[2].position));
-            const ebtest::CommandRun run =
-                ebtest::RunCommand("timeout 20 " + std::string(EB_EBQUERY_PATH) + " " + arguments);
+            const ebtest::CommandRun run = ebtest::RunCommand(kEnglish + "timeout 20 " + EB_EBQUERY_PATH + " " + arguments);
             SCOPED_TRACE(std::string(c.damage) + ": ebquery " + arguments + "\n" + run.errors);
             EXPECT_EQ(run.exitStatus, 2);
             EXPECT_EQ(Occurrences(run.errors, message), 1u);
-            EXPECT_EQ(Occurrences(run.errors, eb::kReadErrorText), 1u);
+            EXPECT_EQ(Occurrences(run.errors, kReadError), 1u);
             // Not blamed on the subbook or the method.
             EXPECT_EQ(run.errors.find("does not offer"), std::string::npos);
             EXPECT_EQ(run.errors.find("cannot select"), std::string::npos);
@@ -231,12 +236,15 @@ TEST(EbqueryDamage, BooksMarksTheSubbooksThatCannotBeRead) {
     bytes[0] = 'X';  // no EBZIP magic
     ebtest::WriteBytes(book.text, bytes);
 
-    const ebtest::CommandRun run =
-        ebtest::RunCommand("timeout 20 " + std::string(EB_EBQUERY_PATH) + " books '" + book.dir.path().string() + "'");
+    const std::string books = std::string(EB_EBQUERY_PATH) + " books '" + book.dir.path().string() + "'";
+    const ebtest::CommandRun run = ebtest::RunCommand(kEnglish + books);
     EXPECT_EQ(run.exitStatus, 2);
     EXPECT_EQ(run.output, "0\tEPWING\t辞書\tDICT\tdamaged\n1\tEPWING\t無事\tWELL\n");
-    EXPECT_EQ(run.errors, "Error: " + std::string(eb::kReadErrorText) + ": " + book.text.string() +
-                              ", byte 0 (block 1, offset 0): the EBZIP header is damaged\n");
+    const std::string where = book.text.string() + ", byte 0 (block 1, offset 0): the EBZIP header is damaged\n";
+    EXPECT_EQ(run.errors, "Error: read error: " + where);
+    // A Japanese run tells it in the book layer's own words.
+    const ebtest::CommandRun japanese = ebtest::RunCommand(kJapanese + books);
+    EXPECT_EQ(japanese.errors, "ｴﾗｰ: " + std::string(eb::kReadErrorText) + ": " + where);
 }
 
 }  // namespace

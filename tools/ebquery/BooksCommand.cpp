@@ -62,11 +62,12 @@ nlohmann::ordered_json SubbookJson(const eb::SubbookTable& table, const eb::Book
 // What keeps subbook `index` from being read, checked as a subbook of its
 // own (its damage is told even when another was told before); nothing when
 // every file of it opens and passes its checks.
-std::optional<std::string> SubbookDamage(eb::BookContext& context, eb::Book& book, int index) {
+std::optional<std::string> SubbookDamage(const StderrNotifier& notifier, eb::BookContext& context, eb::Book& book,
+                                        int index) {
     context.damage.BeginOperation();
     const unsigned before = context.damage.count();
     const eb::Status checked = book.CheckSubbookFiles(index);
-    if (context.damage.count() != before) return eb::DamageText(context.damage.last());
+    if (context.damage.count() != before) return notifier.DamageText(context.damage.last());
     if (checked != eb::Status::Ok) return "cannot be selected (status " + std::to_string(eb::StatusNumber(checked)) + ")";
     return std::nullopt;
 }
@@ -81,7 +82,7 @@ int Run(Invocation& invocation) {
     const eb::SubbookTable& table = context.subbooks;
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (int i = 0; table.IsRealSubbook(i); ++i) {
-        const std::optional<std::string> damage = SubbookDamage(context, book, i);
+        const std::optional<std::string> damage = SubbookDamage(invocation.notifier(), context, book, i);
         if (invocation.Has("json")) {
             list.push_back(SubbookJson(table, book, i, damage));
             continue;

@@ -1,19 +1,10 @@
 #include "Command.h"
 
-#include <cstdlib>
 #include <string_view>
 
 #include <QRegularExpression>
 
 namespace ebquery {
-
-Language UserLanguage() {
-    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* value = std::getenv(variable);
-        if (value && *value) return std::string_view(value).starts_with("ja") ? Language::Japanese : Language::English;
-    }
-    return Language::English;
-}
 
 void DeclareBook(QCommandLineParser& parser) { parser.addOption({"book", "", "B"}); }
 void DeclarePosition(QCommandLineParser& parser) { parser.addOption({"position", "", "P"}); }
@@ -21,7 +12,7 @@ void DeclareJson(QCommandLineParser& parser) { parser.addOption({"json", ""}); }
 void DeclareOutput(QCommandLineParser& parser) { parser.addOption({"o", "", "FILE"}); }
 
 Invocation::Invocation(const Command& command, const QStringList& arguments, Language language)
-    : command_(command), language_(language) {
+    : command_(command), language_(language), notifier_(language) {
     parser_.addOption({{"h", "help"}, ""});
     if (command.declare) command.declare(parser_);
     Parse(arguments);

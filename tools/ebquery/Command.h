@@ -18,14 +18,6 @@ inline constexpr int kExitDone = 0;
 inline constexpr int kExitNothing = 1;
 inline constexpr int kExitError = 2;
 
-// ebquery speaks Japanese under a Japanese locale and English to everybody
-// else; the choice is made once when the program starts.
-enum class Language { English, Japanese };
-
-// `ja`, `ja_JP.UTF-8` and the like in LC_ALL, LC_MESSAGES or LANG (the C
-// library's order for messages) give Japanese.
-Language UserLanguage();
-
 // What ends a command early: the line told on stderr and the exit status.
 struct Stop {
     std::string text;

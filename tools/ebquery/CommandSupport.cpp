@@ -2,11 +2,21 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
+#include <utility>
 #include <iostream>
 
 #include <QGuiApplication>
 
+#include "Book.h"
+#include "BookFile.h"
+#include "Catalog.h"
 #include "Codes.h"
+#include "Decoder.h"
+#include "Gaiji.h"
+#include "Highlighter.h"
+#include "Normalize.h"
+#include "Search.h"
 
 namespace ebquery {
 
@@ -33,14 +43,65 @@ PaintingApplication::~PaintingApplication() {
     qInstallMessageHandler(nullptr);
 }
 
+Language UserLanguage() {
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value && *value) return std::string_view(value).starts_with("ja") ? Language::Japanese : Language::English;
+    }
+    return Language::English;
+}
+
+std::optional<std::string> FilledIn(std::string_view format, std::string_view text) {
+    const size_t mark = format.find('%');
+    const std::string_view before = format.substr(0, mark);
+    const std::string_view after = format.substr(mark + 2);
+    if (text.size() < before.size() + after.size() || !text.starts_with(before) || !text.ends_with(after))
+        return std::nullopt;
+    return std::string(text.substr(before.size(), text.size() - before.size() - after.size()));
+}
+
+namespace {
+
+// The book layer's texts in English, for an English run.
+constexpr std::pair<std::string_view, std::string_view> kEnglishTexts[] = {
+    {eb::kErrorCaption, "Error"},
+    {eb::kReadErrorText, "read error"},
+    {eb::kWelcomeFormatText, "the WELCOME file is of an unknown format"},
+    {eb::kInflateMemoryText, "not enough memory; free some memory or uncompress the book"},
+    {eb::kInvalidCharacterText, "an invalid character was found"},
+    {eb::kOutOfMemoryText, "not enough memory"},
+    {eb::kGaijiMemoryText, "not enough memory to read the external characters"},
+    {eb::kHighlightCapacityText, "not enough room to keep the text"},
+    {eb::kUnsearchableWordText, "the search word holds characters that EB and EPWING books cannot hold"},
+};
+
+}  // namespace
+
+std::string StderrNotifier::InLanguage(std::string_view text) const {
+    if (language_ == Language::Japanese) return std::string(text == "Error" ? eb::kErrorCaption : text);
+    for (const auto& [japanese, english] : kEnglishTexts)
+        if (text == japanese) return std::string(english);
+    if (const auto count = FilledIn(eb::kHitListFullFormat, text))
+        return "not enough memory to list every hit; only the first " + *count + " are listed";
+    return std::string(text);
+}
+
 void StderrNotifier::Notify(std::string_view caption, std::string_view text, eb::NoticeIcon) {
-    std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(caption.size()), caption.data(),
-                 static_cast<int>(text.size()), text.data());
+    // A lookup over every book meets the same fault of the word in each.
+    const std::string line = InLanguage(caption) + ": " + InLanguage(text) + "\n";
+    if (told_.insert(line).second) std::fputs(line.c_str(), stderr);
 }
 
 void StderrNotifier::NotifyDamage(const eb::Damage& damage) {
     damaged_ = true;
-    Notifier::NotifyDamage(damage);
+    Notify("Error", DamageText(damage), eb::NoticeIcon::Error);
+}
+
+std::string StderrNotifier::DamageText(const eb::Damage& damage) const {
+    eb::Damage told = damage;
+    const std::string summary = InLanguage(damage.summary);
+    told.summary = summary.c_str();
+    return eb::DamageText(told);
 }
 
 std::optional<int32_t> Decimal(std::string_view text) {

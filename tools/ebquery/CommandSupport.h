@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -36,17 +37,37 @@ private:
     std::unique_ptr<QGuiApplication> application_;
 };
 
-// Prints what the book layer wants the user to see, with its status number
-// when the command fails.
+// ebquery speaks Japanese under a Japanese locale and English to everybody
+// else; the choice is made once when the program starts.
+enum class Language { English, Japanese };
+
+// `ja`, `ja_JP.UTF-8` and the like in LC_ALL, LC_MESSAGES or LANG (the C
+// library's order for messages) give Japanese.
+Language UserLanguage();
+
+// The argument that `format` ("...%s..." or "...%d...") was filled with to
+// give `text`, or nullopt when `text` is not of that form.
+std::optional<std::string> FilledIn(std::string_view format, std::string_view text);
+
+// Prints what the book layer wants the user to see as "caption: text" on
+// stderr, once each, in the run's language: the book layer's texts are
+// Japanese, and an English run gets those it knows in English.
 class StderrNotifier final : public eb::Notifier {
 public:
+    explicit StderrNotifier(Language language) : language_(language) {}
     void Notify(std::string_view caption, std::string_view text, eb::NoticeIcon) override;
     void NotifyDamage(const eb::Damage& damage) override;
+    // The damage as the notice tells it.
+    std::string DamageText(const eb::Damage& damage) const;
     // Whether damaged book data was told: the command then exits with 2,
     // whatever it printed before.
     bool damaged() const { return damaged_; }
 
 private:
+    std::string InLanguage(std::string_view text) const;
+
+    Language language_;
+    std::set<std::string> told_;  // each notice is told once
     bool damaged_ = false;
 };
 

@@ -24,17 +24,6 @@ constexpr std::pair<std::string_view, int> kMethodNames[] = {
     {"auto", eb::kMethodAutomatic},
 };
 
-// The argument that `format` ("...%s..." or "...%d...") was filled with to
-// give `text`, or nullopt when `text` is not of that form.
-std::optional<std::string> FilledIn(std::string_view format, std::string_view text) {
-    const size_t mark = format.find('%');
-    const std::string_view before = format.substr(0, mark);
-    const std::string_view after = format.substr(mark + 2);
-    if (text.size() < before.size() + after.size() || !text.starts_with(before) || !text.ends_with(after))
-        return std::nullopt;
-    return std::string(text.substr(before.size(), text.size() - before.size() - after.size()));
-}
-
 bool OnlySpaces(const std::string& word) {
     const std::u16string wide = eb::Utf8ToUtf16(word);
     return std::ranges::all_of(wide, [](char16_t c) { return c == u' ' || c == u'\u3000' || c == u'\t'; });
