@@ -24,18 +24,9 @@ constexpr uint8_t kReturnKey = 13;
 // Keys that only modify others: on their own they neither look bindings up
 // nor move the focus (a Ctrl pressed on the content for Ctrl+C must leave
 // the focus where the selection is).
-bool IsModifierKey(int key) {
-    switch (key) {
-    case Qt::Key_Shift:
-    case Qt::Key_Control:
-    case Qt::Key_Alt:
-    case Qt::Key_AltGr:
-    case Qt::Key_CapsLock:
-    case Qt::Key_Meta:
-    case Qt::Key_Super_L:
-    case Qt::Key_Super_R: return true;
-    default: return false;
-    }
+bool IsModifierPress(const QKeyEvent& event) {
+    const std::optional<uint8_t> key = VirtualKeyOf(event.key(), event.modifiers());
+    return key && IsModifierKey(*key);
 }
 
 bool IsReturn(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
@@ -151,7 +142,7 @@ bool KeyTranslator::InSearchBox(const QWidget* widget) const { return Within(wid
 // Without modifiers only the content looks keys up, and never Return; a
 // binding to "未定義" is no binding.
 const KeyBinding* KeyTranslator::BindingFor(QWidget* focus, const QKeyEvent& event) const {
-    if (IsModifierKey(event.key())) return nullptr;
+    if (IsModifierPress(event)) return nullptr;
     const std::optional<uint8_t> key = VirtualKeyOf(event.key(), event.modifiers());
     if (!key || *key == kIgnoredKey) return nullptr;
     const uint8_t modifiers = SpecialKeyStateOf(event.modifiers());
@@ -199,7 +190,7 @@ void KeyTranslator::PostCommand(const char* name) {
 }
 
 bool KeyTranslator::DefaultHandling(QWidget* focus, const QKeyEvent& event) {
-    if (IsModifierKey(event.key())) return false;
+    if (IsModifierPress(event)) return false;
     if (event.key() == Qt::Key_Tab || event.key() == Qt::Key_Backtab) {
         FocusNext(focus);
         return true;

@@ -104,6 +104,18 @@ std::optional<uint8_t> VirtualKeyOf(int qtKey, Qt::KeyboardModifiers modifiers) 
     return std::nullopt;
 }
 
+bool IsModifierKey(uint8_t virtualKey) {
+    switch (virtualKey) {
+    case 16:
+    case 17:
+    case 18:
+    case 20:
+    case 91:
+    case 92: return true;
+    default: return false;
+    }
+}
+
 uint8_t SpecialKeyStateOf(Qt::KeyboardModifiers modifiers) {
     uint8_t state = 0;
     if (modifiers.testFlag(Qt::ControlModifier)) state |= kCtrlKey;
