@@ -1,6 +1,7 @@
 #include "EBDisplay.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include <QFontMetrics>
 
@@ -17,20 +18,62 @@ constexpr int kSwatchSide = 64;
 
 QRgb FromColour(uint32_t rrggbb) { return 0xFF000000 | (rrggbb & 0xFFFFFF); }
 
-// The number of leading characters of `text` that fit in `width` pixels,
-// never splitting a surrogate pair.
-int FitCount(const QFontMetrics& metrics, QStringView text, int width) {
-    if (width <= 0) return 0;
-    int low = 0;
-    int high = static_cast<int>(std::min<qsizetype>(text.size(), qsizetype{width} + 1));
-    while (low < high) {
-        const int middle = (low + high + 1) / 2;
-        if (metrics.horizontalAdvance(text.left(middle).toString()) <= width) low = middle;
-        else high = middle - 1;
+// How much of a text run fits on a line: the number of leading UTF-16 units
+// and their measure.
+struct RunFit {
+    int count = 0;
+    int width = 0;
+};
+
+// A font's measures for the layout: the metrics, and each character's own
+// advance as found the first time it was asked for.
+class FontMeasure {
+public:
+    explicit FontMeasure(const QFont& font) : metrics_(font) {}
+    const QFontMetrics& metrics() const { return metrics_; }
+
+    int Advance(QStringView character) {
+        if (character.size() != 1) return metrics_.horizontalAdvance(character.toString());
+        const auto found = advances_.try_emplace(character[0].unicode(), 0);
+        if (found.second) found.first->second = metrics_.horizontalAdvance(character[0]);
+        return found.first->second;
     }
-    if (low > 0 && low < text.size() && text[low - 1].isHighSurrogate()) --low;
-    return low;
-}
+
+    // The longest prefix of `text` whose measure fits in `width` pixels,
+    // never splitting a surrogate pair. The characters' own advances say
+    // about where the line ends, so that only the prefixes next to that point
+    // are measured as strings: shaping ever longer prefixes to search for it
+    // cost nearly all of the layout's time. The measure of the string, as it
+    // is drawn, decides, and is the width of the piece.
+    RunFit FitPrefix(QStringView text, int width) {
+        if (width <= 0) return {};
+        const auto size = static_cast<int>(std::min<qsizetype>(text.size(), qsizetype{width} + 1));
+        const auto next = [&](int at) { return at + (text[at].isHighSurrogate() && at + 1 < text.size() ? 2 : 1); };
+        const auto previous = [&](int at) {
+            return at - (at >= 2 && text[at - 1].isLowSurrogate() && text[at - 2].isHighSurrogate() ? 2 : 1);
+        };
+        const auto measure = [&](int count) { return metrics_.horizontalAdvance(text.left(count).toString()); };
+        int count = 0;
+        for (int sum = 0; count < size;) {
+            const int after = next(count);
+            sum += Advance(text.mid(count, after - count));
+            if (sum > width || after > size) break;
+            count = after;
+        }
+        RunFit fit{count, measure(count)};
+        while (fit.count > 0 && fit.width > width) fit = {previous(fit.count), measure(previous(fit.count))};
+        while (fit.count < size && next(fit.count) <= size) {
+            const int wider = measure(next(fit.count));
+            if (wider > width) break;
+            fit = {next(fit.count), wider};
+        }
+        return fit;
+    }
+
+private:
+    QFontMetrics metrics_;
+    std::unordered_map<char16_t, int> advances_;
+};
 
 }  // namespace
 
@@ -79,12 +122,13 @@ private:
         int passWidth = 0;
     };
 
-    const QFontMetrics& Metrics() {
+    FontMeasure& Measure() {
         const uint32_t key = attributes_ & kFontBits;
-        auto found = metrics_.find(key);
-        if (found == metrics_.end()) found = metrics_.emplace(key, QFontMetrics(d_.MakeFont(key))).first;
+        auto found = fonts_.find(key);
+        if (found == fonts_.end()) found = fonts_.emplace(key, FontMeasure(d_.MakeFont(key))).first;
         return found->second;
     }
+    const QFontMetrics& Metrics() { return Measure().metrics(); }
 
     int LineStartX() const { return indent_; }
     bool LineEmpty() const { return line_.pieces.empty() && penX_ == LineStartX(); }
@@ -177,18 +221,17 @@ private:
         while (at < runEnd && !stopped_) {
             const QStringView rest(units_.data() + at, qsizetype(runEnd - at));
             const int italic = (attributes_ & AttrItalic) ? allowance_ : 0;
-            const QFontMetrics& metrics = Metrics();
-            const int count = FitCount(metrics, rest, std::max(0, right_ - penX_ - italic));
-            if (count == 0) {
+            FontMeasure& font = Measure();
+            const RunFit fit = font.FitPrefix(rest, std::max(0, right_ - penX_ - italic));
+            if (fit.count == 0) {
                 // Nothing fits: try again on a fresh line; a character wider
                 // than a whole line ends the entry (no progress).
                 EndLine(at);
                 continue;
             }
-            const QString text = rest.left(count).toString();
-            Piece& piece = Place(Piece::Kind::Text, metrics.horizontalAdvance(text), metrics.height());
-            piece.text = text;
-            at += size_t(count);
+            Piece& piece = Place(Piece::Kind::Text, fit.width, font.metrics().height());
+            piece.text = rest.left(fit.count).toString();
+            at += size_t(fit.count);
         }
         return stopped_ ? runEnd : at;
     }
@@ -361,7 +404,7 @@ private:
     const DisplaySettings& s_;
     std::shared_ptr<const DisplayList> entry_;
     const DisplayList& units_;
-    std::map<uint32_t, QFontMetrics> metrics_;
+    std::map<uint32_t, FontMeasure> fonts_;
     int right_ = 0;
     int base_ = 0;
     int allowance_ = 0;
