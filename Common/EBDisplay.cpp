@@ -463,14 +463,20 @@ DecodedImage EBDisplay::DecodeGraphic(uint32_t offset, bool jpeg) {
     return jpeg ? DecodeJpegImage(*path, offset) : DecodeBmpImage(*path, offset);
 }
 
+QFont DisplayFont(const DisplaySettings& settings) {
+    QFont font(settings.fontName);
+    font.setPixelSize(std::max(1, settings.fontSize));
+    font.setWeight(QFont::Normal);
+    font.setStyleStrategy(settings.clearTypeFont ? QFont::PreferAntialias : QFont::NoAntialias);
+    return font;
+}
+
 QFont EBDisplay::MakeFont(uint32_t attributes) const {
-    QFont font(settings_.fontName);
-    const bool small = attributes & (AttrSubscript | AttrSuperscript);
-    font.setPixelSize(std::max(1, small ? settings_.fontSize * 2 / 3 : settings_.fontSize));
-    font.setWeight((attributes & AttrBold) ? QFont::Bold : QFont::Normal);
+    QFont font = DisplayFont(settings_);
+    if (attributes & (AttrSubscript | AttrSuperscript)) font.setPixelSize(std::max(1, settings_.fontSize * 2 / 3));
+    if (attributes & AttrBold) font.setWeight(QFont::Bold);
     font.setItalic(attributes & AttrItalic);
     font.setUnderline(attributes & AttrUnderline);
-    font.setStyleStrategy(settings_.clearTypeFont ? QFont::PreferAntialias : QFont::NoAntialias);
     if (attributes & AttrNarrow) {
         const int average = std::max(1, QFontMetrics(font).averageCharWidth());
         font.setStretch(std::clamp(settings_.fontSize * 4 / 5 * 100 / average, 1, 4000));

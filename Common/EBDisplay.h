@@ -39,6 +39,10 @@ struct DisplaySettings {
     bool clearTypeFont = true;
 };
 
+// The content's plain font: the face, the height in pixels and the smoothing
+// the settings give. Every font of a layout is made from it.
+QFont DisplayFont(const DisplaySettings& settings);
+
 inline constexpr uint32_t kNoEntryPosition = 0xFFFFFFFF;
 inline constexpr uint32_t kFurtherLine = 0xFFFFFFFE;
 inline constexpr QRgb kLinkBackground = 0xFFB4B4FF;       // red 180, green 180, blue 255

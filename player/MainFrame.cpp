@@ -29,6 +29,7 @@
 #include "Catalog.h"
 #include "FrameSettings.h"
 #include "KeyTranslator.h"
+#include "OptionsDialog.h"
 #include "ProgressWindow.h"
 #include "SearchMethods.h"
 #include "SizingControlBar.h"
@@ -86,7 +87,8 @@ MainFrame::MainFrame(ViewerSession& session, QSettings& layout)
     popupView_->FillHistoryList();
     SelectSavedBook();
     RestoreLayout();
-    ApplyContentFont();
+    // The pop-up view and the candidate list were made before the options were read.
+    ApplyOptions();
 }
 
 MainFrame::~MainFrame() { delete popupWindow_; }
@@ -135,7 +137,6 @@ void MainFrame::MakeBars() {
 
 void MainFrame::MakeDockWindows() {
     candidateList_ = new CandidateList(session_.books);
-    candidateList_->SetAntialias(session_.settings.options.clearTypeFont);
     candidateWindow_ = new SizingControlBar(Utf8("候補ｳｨﾝﾄﾞｳ"), kCandidateWindowId, this);
     candidateWindow_->setWidget(candidateList_);
     addDockWidget(Qt::LeftDockWidgetArea, candidateWindow_);
@@ -236,7 +237,7 @@ void MainFrame::MakeMenus() {
     view->addAction(candidateWindow_->toggleViewAction());
     view->addAction(bookmarkWindow_->toggleViewAction());
     view->addSeparator();
-    AddCommand(view, Utf8("ｵﾌﾟｼｮﾝ(&O)..."), "Options", nullptr);
+    AddCommand(view, Utf8("ｵﾌﾟｼｮﾝ(&O)..."), "Options", [this] { ShowOptions(); });
 
     QMenu* windows = menuBar()->addMenu(Utf8("ｳｨﾝﾄﾞｳ(&W)"));
     AddCommand(windows, Utf8("新規ｳｨﾝﾄﾞｳを開く(&N)"), "NewWindowToo", [this] { NewDocumentWindow(); });
@@ -343,6 +344,32 @@ void MainFrame::ApplyContentFont() {
     candidateList_->setFont(font);
 }
 
+void MainFrame::ShowOptions() {
+    OptionsDialog dialog(session_.settings, session_.books, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    ApplyOptions();
+    SaveSettings();
+}
+
+void MainFrame::ApplyOptions() {
+    const OptionValues& options = session_.settings.options;
+    // The glyphs first: the views lay their content out again with them.
+    SetGaijiSize(session_.books, options.displayFontSize);
+    candidateList_->SetAntialias(options.clearTypeFont);
+    ApplyContentFont();
+    for (QMdiSubWindow* window : documents_->subWindowList()) ViewOf(window)->ApplySettings();
+    popupView_->ApplySettings();
+}
+
+void MainFrame::SaveSettings() {
+    if (const Status saved = session_.Save(); saved != Status::Ok) {
+        QMessageBox::warning(this, Utf8(kErrorCaption),
+                             Utf8("設定を保存できませんでした (%1): %2")
+                                 .arg(StatusNumber(saved))
+                                 .arg(QString::fromStdString(session_.directory().string())));
+    }
+}
+
 void MainFrame::RestoreLayout() { RestoreDockState(*this, layout_); }
 
 void MainFrame::SaveLayout() { SaveDockState(*this, layout_); }
@@ -417,12 +444,7 @@ void MainFrame::closeEvent(QCloseEvent* event) {
         record ? std::optional<std::u16string>(record->title) : std::optional<std::u16string>();
     const int method = popupView_->CurrentMethod();
     session_.settings.current.lookUpMode = method != kMethodNone ? std::optional<int32_t>(method) : std::nullopt;
-    if (const Status saved = session_.Save(); saved != Status::Ok) {
-        QMessageBox::warning(this, Utf8(kErrorCaption),
-                             Utf8("設定を保存できませんでした (%1): %2")
-                                 .arg(StatusNumber(saved))
-                                 .arg(QString::fromStdString(session_.directory().string())));
-    }
+    SaveSettings();
     SaveLayout();
     event->accept();
 }

@@ -59,6 +59,9 @@ public:
     PopupAnswer PopUp(const PopupRequest& request);
     // The content font (size in pixels) for the candidate list.
     void ApplyContentFont();
+    // The settings dialog; after OK every open view takes the new settings
+    // and the options file keeps them.
+    void ShowOptions();
 
 signals:
     // Before the frame closes: the pop-up source stops.
@@ -79,6 +82,10 @@ private:
     void SelectSavedBook();
     void RestoreLayout();
     void SaveLayout();
+    // Every open view, the glyphs and the candidate list take the options.
+    void ApplyOptions();
+    // Writes the options and bookmarks, telling the user when that fails.
+    void SaveSettings();
     void UpdateTitles();
     void TileDocuments(Qt::Orientation orientation);
     void ArrangeIcons();

@@ -1,0 +1,44 @@
+#include "OptionsDialog.h"
+
+#include <QDialogButtonBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "SettingsPages.h"
+
+namespace eb {
+
+OptionsDialog::OptionsDialog(ViewerSettings& settings, BookContext& books, QWidget* parent)
+    : QDialog(parent), settings_(settings), books_(books), tabs_(new QTabWidget(this)) {
+    setObjectName("OptionsDialog");
+    setWindowTitle(QString::fromUtf8(kOptionsCaption));
+    tabs_->setObjectName("OptionPages");
+    AddPage(new PropertyPageDisplayOption(settings, books));
+    AddPage(new PropertyPageFunctionOption(settings, books));
+    AddPage(new PropertyPageOperationOption(settings, books));
+    // The key page (PropertyPageKeyOption) comes here.
+    // The group page (PropertyPageGroupOption) comes here.
+    AddPage(new PropertyPagePopupOption(settings, books));
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(tabs_);
+    layout->addWidget(buttons);
+    // Pages keep one size whichever is shown.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void OptionsDialog::AddPage(SettingsPage* page) {
+    tabs_->addTab(page, page->caption());
+    pages_.push_back(page);
+}
+
+void OptionsDialog::accept() {
+    for (const SettingsPage* page : pages_)
+        if (page->shown()) page->Apply(settings_, books_);
+    QDialog::accept();
+}
+
+}  // namespace eb
