@@ -18,7 +18,7 @@ namespace {
 QString Utf8(const char* text) { return QString::fromUtf8(text); }
 
 constexpr int kFaceLength = 31;  // the longest face name a font description holds
-constexpr QSize kSampleSize{440, 120};
+constexpr QSize kSampleSize{480, 110};
 
 // "label [list]" in a row of a grid.
 void AddLabelled(QGridLayout* grid, int row, int column, const char* label, QWidget* list) {
