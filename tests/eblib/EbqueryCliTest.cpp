@@ -176,6 +176,8 @@ TEST_F(EbqueryCli, EveryRunExitsPrintsAndTellsAsTheRowSays) {
         // Painting needs no display, and says nothing of the session it runs in.
         {"render BOOKS --book 0 --position @nihon -o BOOKS/x.png", 0, "", "", "DISPLAY=:99 XDG_RUNTIME_DIR="},
         // Japanese under a Japanese locale, English otherwise.
+        {"--help", 0, "~^使い方: ebquery COMMAND[^]*\n  lookup     語を検索して項目を表示します", "", kJapanese},
+        {"lookup --help", 0, "~^使い方: ebquery lookup DIR[^]*\n終了コード: ", "", kJapanese},
         {"books BOOKS --frobnicate", 2, "", "ebquery: 不明なオプション '--frobnicate' です", kJapanese},
         {"show BOOKS --book 丙 --position @nihon", 2, "",
          "ebquery: サブブック「丙」はありません。サブブック: 0 国語　辞典 (KOKUGO), 1 Ｗｏｒｄｓ (WORDS), 2 Ｓｐａｒｅ (KOKUGO)",

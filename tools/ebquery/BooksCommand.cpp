@@ -99,17 +99,26 @@ int Run(Invocation& invocation) {
 
 const Command kBooksCommand = {
     "books",
-    "list the subbooks of the books found below DIR",
     "books DIR [--json]",
-    "Lists every subbook of the books found below DIR, one line each:\n"
-    "INDEX<TAB>KIND<TAB>TITLE<TAB>DIRECTORY, then <TAB>damaged when its files cannot\n"
-    "be read. Any of INDEX, TITLE and DIRECTORY can be given to --book.\n"
-    "\n"
-    "  --json   a JSON array instead: each subbook's kind, title, directory, the\n"
-    "           files it reads (\"\" for a file it does not have), its index table\n"
-    "           and its damage (null when there is none)\n"
-    "\n"
-    "Exit status: 0, or 2 when DIR holds no book or a subbook is damaged.\n",
+    {"list the subbooks of the books found below DIR", "DIR の下にある本のサブブックを一覧表示します"},
+    {
+        "Lists every subbook of the books found below DIR, one line each:\n"
+        "INDEX<TAB>KIND<TAB>TITLE<TAB>DIRECTORY, then <TAB>damaged when its files cannot\n"
+        "be read. Any of INDEX, TITLE and DIRECTORY can be given to --book.\n"
+        "\n"
+        "  --json   a JSON array instead: each subbook's kind, title, directory, the\n"
+        "           files it reads (\"\" for a file it does not have), its index table\n"
+        "           and its damage (null when there is none)\n"
+        "\n"
+        "Exit status: 0, or 2 when DIR holds no book or a subbook is damaged.\n",
+        "DIR の下にある本のサブブックを1行に1つずつ表示します:\n"
+        "INDEX<TAB>KIND<TAB>TITLE<TAB>DIRECTORY。ファイルを読めないサブブックには\n"
+        "<TAB>damaged が付きます。INDEX、TITLE、DIRECTORY のどれでも --book に指定できます。\n"
+        "\n"
+        "  --json   JSON の配列で表示します: 各サブブックの種類、タイトル、フォルダ、読む\n"
+        "           ファイル (ないファイルは \"\")、インデックス表、損傷 (なければ null)\n"
+        "\n"
+        "終了コード: 0、DIR に本がないときやサブブックが壊れているときは 2。\n"},
     Declare,
     Run,
 };

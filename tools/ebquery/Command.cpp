@@ -104,8 +104,9 @@ std::vector<std::string> Invocation::Operands(std::initializer_list<const char*>
     return operands;
 }
 
-std::string CommandHelp(const Command& command) {
-    return std::string("usage: ebquery ") + command.synopsis + "\n\n" + command.help;
+std::string CommandHelp(const Command& command, Language language) {
+    const char* usage = language == Language::Japanese ? "使い方: ebquery " : "usage: ebquery ";
+    return usage + std::string(command.synopsis) + "\n\n" + command.help.In(language);
 }
 
 }  // namespace ebquery

@@ -26,13 +26,20 @@ struct Stop {
 
 class Invocation;
 
+// A text the program shows in both languages.
+struct Bilingual {
+    const char* english;
+    const char* japanese;
+    const char* In(Language language) const { return language == Language::Japanese ? japanese : english; }
+};
+
 // One subcommand: its name, its help and what it does. Its options are
 // declared on a parser of its own; everything else is shared.
 struct Command {
     const char* name;
-    const char* summary;   // one line for the overview
     const char* synopsis;  // after "usage: ebquery "
-    const char* help;      // what it does, its options, its exit statuses
+    Bilingual summary;     // one line for the overview
+    Bilingual help;        // what it does, its options, its exit statuses
     void (*declare)(QCommandLineParser& parser);
     int (*run)(Invocation& invocation);
 };
@@ -87,6 +94,6 @@ private:
 };
 
 // The text `ebquery help COMMAND` prints.
-std::string CommandHelp(const Command& command);
+std::string CommandHelp(const Command& command, Language language);
 
 }  // namespace ebquery

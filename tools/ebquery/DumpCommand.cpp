@@ -36,12 +36,17 @@ int Run(Invocation& invocation) {
 
 const Command kDumpCommand = {
     "dump",
-    "print every entry of a subbook",
     "dump DIR --book B",
-    "Prints every entry of subbook B's text area in order: a line @POSITION, the\n"
-    "entry's text, then a line holding a form feed.\n"
-    "\n"
-    "  --book B   the subbook: its index, title or directory (see books)\n",
+    {"print every entry of a subbook", "サブブックのすべての項目を表示します"},
+    {
+        "Prints every entry of subbook B's text area in order: a line @POSITION, the\n"
+        "entry's text, then a line holding a form feed.\n"
+        "\n"
+        "  --book B   the subbook: its index, title or directory (see books)\n",
+        "サブブック B の本文のすべての項目を順に表示します: @位置 の行、項目の本文、\n"
+        "改ページ文字だけの行。\n"
+        "\n"
+        "  --book B   サブブック: 番号、タイトル、フォルダ名 (books を参照)\n"},
     Declare,
     Run,
 };

@@ -71,17 +71,27 @@ int Run(Invocation& invocation) {
 
 const Command kGaijiCommand = {
     "gaiji",
-    "print an external character's glyph",
     "gaiji DIR --book B [--size N] [--narrow|--wide] CODE",
-    "Prints the external character CODE (hexadecimal, such as A121) of subbook B\n"
-    "as rows of # (ink) and . (background), then its advance width.\n"
-    "\n"
-    "  --book B   the subbook: its index, title or directory (see books)\n"
-    "  --size N   the glyph's height in pixels (default 16)\n"
-    "  --narrow   the half-width glyph\n"
-    "  --wide     the full-width glyph (the default)\n"
-    "\n"
-    "Exit status: 0, 1 when the subbook has no such glyph, 2 on errors.\n",
+    {"print an external character's glyph", "外字のグリフを表示します"},
+    {
+        "Prints the external character CODE (hexadecimal, such as A121) of subbook B\n"
+        "as rows of # (ink) and . (background), then its advance width.\n"
+        "\n"
+        "  --book B   the subbook: its index, title or directory (see books)\n"
+        "  --size N   the glyph's height in pixels (default 16)\n"
+        "  --narrow   the half-width glyph\n"
+        "  --wide     the full-width glyph (the default)\n"
+        "\n"
+        "Exit status: 0, 1 when the subbook has no such glyph, 2 on errors.\n",
+        "サブブック B の外字 CODE (A121 のような16進数) を # (インク) と . (背景) の行で\n"
+        "表示し、最後に送り幅を表示します。\n"
+        "\n"
+        "  --book B   サブブック: 番号、タイトル、フォルダ名 (books を参照)\n"
+        "  --size N   グリフの高さ (ピクセル、既定値 16)\n"
+        "  --narrow   半角のグリフ\n"
+        "  --wide     全角のグリフ (既定)\n"
+        "\n"
+        "終了コード: 0、その外字がないときは 1、エラーのときは 2。\n"},
     Declare,
     Run,
 };

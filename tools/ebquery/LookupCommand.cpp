@@ -121,23 +121,36 @@ int Run(Invocation& invocation) {
 
 const Command kLookupCommand = {
     "lookup",
-    "print the entries a word leads to (the everyday command)",
     "lookup DIR [--book B] [--method M] [--max N] [--json] WORD",
-    "Searches WORD in every subbook found below DIR, one after the other, and\n"
-    "prints the entry of every hit, headed by its book's title in 【】; entries are\n"
-    "separated by a blank line.\n"
-    "\n"
-    "  --book B     only subbook B: its index, title or directory (see books)\n"
-    "  --method M   exact, prefix, suffix, keyword, headword-keyword, fulltext,\n"
-    "               menu, imagemenu or auto (the default: the method follows the\n"
-    "               word, as in the viewer: WORD* prefix, *WORD suffix, words with\n"
-    "               spaces keywords, anything else exact)\n"
-    "  --max N      print at most N entries (default 20) and a line telling how\n"
-    "               many more there were\n"
-    "  --json       the entries as JSON: each one's subbook, book title, method,\n"
-    "               positions and text, and how many more there were\n"
-    "\n"
-    "Exit status: 0 with entries, 1 with none, 2 on errors or damaged book data.\n",
+    {"print the entries a word leads to (the everyday command)", "語を検索して項目を表示します (ふだん使うコマンド)"},
+    {
+        "Searches WORD in every subbook found below DIR, one after the other, and\n"
+        "prints the entry of every hit, headed by its book's title in 【】; entries are\n"
+        "separated by a blank line.\n"
+        "\n"
+        "  --book B     only subbook B: its index, title or directory (see books)\n"
+        "  --method M   exact, prefix, suffix, keyword, headword-keyword, fulltext,\n"
+        "               menu, imagemenu or auto (the default: the method follows the\n"
+        "               word, as in the viewer: WORD* prefix, *WORD suffix, words with\n"
+        "               spaces keywords, anything else exact)\n"
+        "  --max N      print at most N entries (default 20) and a line telling how\n"
+        "               many more there were\n"
+        "  --json       the entries as JSON: each one's subbook, book title, method,\n"
+        "               positions and text, and how many more there were\n"
+        "\n"
+        "Exit status: 0 with entries, 1 with none, 2 on errors or damaged book data.\n",
+        "DIR の下にあるすべてのサブブックで WORD を順に検索し、見つかった項目の本文を\n"
+        "【本のタイトル】の見出しを付けて表示します。項目の間は空行で区切ります。\n"
+        "\n"
+        "  --book B     サブブック B だけを検索します: 番号、タイトル、フォルダ名 (books を参照)\n"
+        "  --method M   exact, prefix, suffix, keyword, headword-keyword, fulltext, menu,\n"
+        "               imagemenu, auto (既定値: 語に合わせて選びます。WORD* は前方一致、\n"
+        "               *WORD は後方一致、空白を含む語はキーワード、それ以外は完全一致)\n"
+        "  --max N      表示する項目は N 個まで (既定値 20)。残りの数を最後の行に表示します\n"
+        "  --json       項目を JSON で表示します: サブブック、本のタイトル、検索方法、位置、\n"
+        "               本文、残りの数\n"
+        "\n"
+        "終了コード: 見つかれば 0、見つからなければ 1、エラーや本の損傷は 2。\n"},
     Declare,
     Run,
 };

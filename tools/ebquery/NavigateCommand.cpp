@@ -148,20 +148,31 @@ int Run(Invocation& invocation) {
 
 const Command kNavigateCommand = {
     "navigate",
-    "scroll and step through the display as the viewer does",
     "navigate DIR --book B --position P [--height H] [--steps \"down 3,up 1,page-down 2,back,forward\"]",
-    "Shows the entry at P in a window H pixels high (default 300), then takes the\n"
-    "steps: down/up N line steps, page-down/page-up N pages, back, forward (N\n"
-    "defaults to 1, each of the N is a step) and show Q (the entry at Q, as a click\n"
-    "on a reference shows it). After the first showing and after every step prints\n"
-    "the vertical position, the content height, the position of the entry at the\n"
-    "top of the window, the history state and the number of entries laid out,\n"
-    "separated by tabs.\n"
-    "\n"
-    "  --book B       the subbook: its index, title or directory (see books)\n"
-    "  --position P   the entry shown first\n"
-    "  --height H     the window's height in pixels\n"
-    "  --steps LIST   the steps, separated by commas\n",
+    {"scroll and step through the display as the viewer does", "ビューアと同じようにスクロールと移動をします"},
+    {
+        "Shows the entry at P in a window H pixels high (default 300), then takes the\n"
+        "steps: down/up N line steps, page-down/page-up N pages, back, forward (N\n"
+        "defaults to 1, each of the N is a step) and show Q (the entry at Q, as a click\n"
+        "on a reference shows it). After the first showing and after every step prints\n"
+        "the vertical position, the content height, the position of the entry at the\n"
+        "top of the window, the history state and the number of entries laid out,\n"
+        "separated by tabs.\n"
+        "\n"
+        "  --book B       the subbook: its index, title or directory (see books)\n"
+        "  --position P   the entry shown first\n"
+        "  --height H     the window's height in pixels\n"
+        "  --steps LIST   the steps, separated by commas\n",
+        "位置 P の項目を高さ H ピクセル (既定値 300) のウィンドウに表示し、ステップを順に\n"
+        "実行します: down/up N 行、page-down/page-up N ページ、back、forward (N の既定値は\n"
+        "1、N 回のそれぞれが1ステップ)、show Q (参照をクリックしたときと同じく位置 Q の\n"
+        "項目を表示)。最初の表示と各ステップの後に、縦の位置、内容の高さ、ウィンドウの\n"
+        "一番上の項目の位置、履歴の状態、レイアウトした項目の数をタブ区切りで表示します。\n"
+        "\n"
+        "  --book B       サブブック: 番号、タイトル、フォルダ名 (books を参照)\n"
+        "  --position P   最初に表示する項目\n"
+        "  --height H     ウィンドウの高さ (ピクセル)\n"
+        "  --steps LIST   ステップ (コンマ区切り)\n"},
     Declare,
     Run,
 };

@@ -50,29 +50,44 @@ int Menu(Invocation& invocation) {
 
 const Command kCopyrightCommand = {
     "copyright",
-    "print a subbook's copyright page",
     "copyright DIR --book B [--json]",
-    "Prints the copyright page of subbook B as show prints an entry.\n"
-    "\n"
-    "  --book B   the subbook: its index, title or directory (see books)\n"
-    "  --json     the page's display list as JSON\n"
-    "\n"
-    "Exit status: 0, 1 when the subbook has no copyright page, 2 on errors.\n",
+    {"print a subbook's copyright page", "サブブックの著作権表示を表示します"},
+    {
+        "Prints the copyright page of subbook B as show prints an entry.\n"
+        "\n"
+        "  --book B   the subbook: its index, title or directory (see books)\n"
+        "  --json     the page's display list as JSON\n"
+        "\n"
+        "Exit status: 0, 1 when the subbook has no copyright page, 2 on errors.\n",
+        "サブブック B の著作権表示を show と同じように表示します。\n"
+        "\n"
+        "  --book B   サブブック: 番号、タイトル、フォルダ名 (books を参照)\n"
+        "  --json     表示リストを JSON で表示します\n"
+        "\n"
+        "終了コード: 0、著作権表示がないときは 1、エラーのときは 2。\n"},
     Declare,
     Copyright,
 };
 
 const Command kMenuCommand = {
     "menu",
-    "print a subbook's menu page",
     "menu DIR --book B [--json]",
-    "Prints the menu page of subbook B as show prints an entry; with --json its\n"
-    "references carry the positions that show takes.\n"
-    "\n"
-    "  --book B   the subbook: its index, title or directory (see books)\n"
-    "  --json     the page's display list as JSON\n"
-    "\n"
-    "Exit status: 0, 1 when the subbook has no menu, 2 on errors.\n",
+    {"print a subbook's menu page", "サブブックのメニューを表示します"},
+    {
+        "Prints the menu page of subbook B as show prints an entry; with --json its\n"
+        "references carry the positions that show takes.\n"
+        "\n"
+        "  --book B   the subbook: its index, title or directory (see books)\n"
+        "  --json     the page's display list as JSON\n"
+        "\n"
+        "Exit status: 0, 1 when the subbook has no menu, 2 on errors.\n",
+        "サブブック B のメニューを show と同じように表示します。--json では参照に show に\n"
+        "渡せる位置が入ります。\n"
+        "\n"
+        "  --book B   サブブック: 番号、タイトル、フォルダ名 (books を参照)\n"
+        "  --json     表示リストを JSON で表示します\n"
+        "\n"
+        "終了コード: 0、メニューがないときは 1、エラーのときは 2。\n"},
     Declare,
     Menu,
 };

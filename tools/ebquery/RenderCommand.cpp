@@ -83,22 +83,35 @@ int Run(Invocation& invocation) {
 
 const Command kRenderCommand = {
     "render",
-    "paint an entry as the viewer shows it, as a PNG",
     "render DIR --book B --position P [--width W] [--font-size N] [--select-all]\n"
     "       [--copy] [--continuous [--height H]] (-o FILE.png | --copy)",
-    "Lays the entry at P out W pixels wide and writes what the viewer paints as a\n"
-    "PNG. No display is needed: the picture is painted off-screen.\n"
-    "\n"
-    "  --book B        the subbook: its index, title or directory (see books)\n"
-    "  --position P    where the entry starts\n"
-    "  --width W       the window's width in pixels (default 600)\n"
-    "  --font-size N   the text's size in pixels (default 14)\n"
-    "  --select-all    select the whole content before painting\n"
-    "  --copy          print what copying the selection gives\n"
-    "  --continuous    lay the entries after it out too, as the continuous view\n"
-    "                  shows them, until H pixels are filled\n"
-    "  --height H      the height --continuous fills (default 600)\n"
-    "  -o FILE.png     where the picture goes\n",
+    {"paint an entry as the viewer shows it, as a PNG", "項目をビューアと同じように描いて PNG にします"},
+    {
+        "Lays the entry at P out W pixels wide and writes what the viewer paints as a\n"
+        "PNG. No display is needed: the picture is painted off-screen.\n"
+        "\n"
+        "  --book B        the subbook: its index, title or directory (see books)\n"
+        "  --position P    where the entry starts\n"
+        "  --width W       the window's width in pixels (default 600)\n"
+        "  --font-size N   the text's size in pixels (default 14)\n"
+        "  --select-all    select the whole content before painting\n"
+        "  --copy          print what copying the selection gives\n"
+        "  --continuous    lay the entries after it out too, as the continuous view\n"
+        "                  shows them, until H pixels are filled\n"
+        "  --height H      the height --continuous fills (default 600)\n"
+        "  -o FILE.png     where the picture goes\n",
+        "位置 P の項目を幅 W ピクセルでレイアウトし、ビューアが描くものを PNG に書き出します。\n"
+        "ディスプレイは必要ありません (画面外に描きます)。\n"
+        "\n"
+        "  --book B        サブブック: 番号、タイトル、フォルダ名 (books を参照)\n"
+        "  --position P    項目の位置\n"
+        "  --width W       ウィンドウの幅 (ピクセル、既定値 600)\n"
+        "  --font-size N   文字の大きさ (ピクセル、既定値 14)\n"
+        "  --select-all    描く前に内容全体を選択します\n"
+        "  --copy          選択範囲をコピーしたときのテキストを表示します\n"
+        "  --continuous    連続表示と同じく後の項目もレイアウトし、H ピクセルを埋めます\n"
+        "  --height H      --continuous で埋める高さ (既定値 600)\n"
+        "  -o FILE.png     書き出す先\n"},
     Declare,
     Run,
 };

@@ -154,28 +154,47 @@ int Run(Invocation& invocation) {
 
 const Command kSearchCommand = {
     "search",
-    "list the hits of a word with their positions",
     "search DIR --book B --method M [--group NAME=BOOK1,BOOK2...]... [--json]\n"
     "       [--no-ending-correction] [--no-compound] [--no-readings] [--no-base-forms]\n"
     "       [--] WORD",
-    "Searches WORD in subbook or group B with method M and prints one line per hit:\n"
-    "SUBBOOK<TAB>TEXTPOS<TAB>HEADINGPOS<TAB>HEADING. show prints a hit's entry;\n"
-    "lookup does both in one step.\n"
-    "\n"
-    "  --book B                 the subbook (its index, title or directory) or a\n"
-    "                           group formed with --group\n"
-    "  --method M               exact, prefix, suffix, keyword, headword-keyword,\n"
-    "                           fulltext, menu, imagemenu, auto, or a method code\n"
-    "  --group NAME=BOOKS       form a group of the subbooks named (as --book names\n"
-    "                           them, separated by commas) that --book can search\n"
-    "  --json                   the method used and the hits as JSON\n"
-    "  --no-ending-correction   no English ending correction (studied -> study)\n"
-    "  --no-compound            no compound index for keyword searches\n"
-    "  --no-readings            no readings of kanji words in EB books\n"
-    "  --no-base-forms          no dictionary forms of inflected Japanese words\n"
-    "  --                       what follows is WORD, even when it starts with -\n"
-    "\n"
-    "Exit status: 0 with hits, 1 with none, 2 on errors or damaged book data.\n",
+    {"list the hits of a word with their positions", "語を検索して候補と位置を一覧表示します"},
+    {
+        "Searches WORD in subbook or group B with method M and prints one line per hit:\n"
+        "SUBBOOK<TAB>TEXTPOS<TAB>HEADINGPOS<TAB>HEADING. show prints a hit's entry;\n"
+        "lookup does both in one step.\n"
+        "\n"
+        "  --book B                 the subbook (its index, title or directory) or a\n"
+        "                           group formed with --group\n"
+        "  --method M               exact, prefix, suffix, keyword, headword-keyword,\n"
+        "                           fulltext, menu, imagemenu, auto, or a method code\n"
+        "  --group NAME=BOOKS       form a group of the subbooks named (as --book names\n"
+        "                           them, separated by commas) that --book can search\n"
+        "  --json                   the method used and the hits as JSON\n"
+        "  --no-ending-correction   no English ending correction (studied -> study)\n"
+        "  --no-compound            no compound index for keyword searches\n"
+        "  --no-readings            no readings of kanji words in EB books\n"
+        "  --no-base-forms          no dictionary forms of inflected Japanese words\n"
+        "  --                       what follows is WORD, even when it starts with -\n"
+        "\n"
+        "Exit status: 0 with hits, 1 with none, 2 on errors or damaged book data.\n",
+        "サブブックまたはグループ B で WORD を検索方法 M で検索し、候補を1行に1つずつ\n"
+        "表示します: SUBBOOK<TAB>TEXTPOS<TAB>HEADINGPOS<TAB>HEADING。候補の項目は show で\n"
+        "表示できます。lookup は検索と表示を一度に行います。\n"
+        "\n"
+        "  --book B                 サブブック (番号、タイトル、フォルダ名) または --group で\n"
+        "                           作ったグループ\n"
+        "  --method M               exact, prefix, suffix, keyword, headword-keyword,\n"
+        "                           fulltext, menu, imagemenu, auto、または検索方法のコード\n"
+        "  --group NAME=BOOKS       指定したサブブック (--book と同じ指定をコンマで区切る) の\n"
+        "                           グループを作り、--book で検索できるようにします\n"
+        "  --json                   使った検索方法と候補を JSON で表示します\n"
+        "  --no-ending-correction   英語の語尾補正をしません (studied -> study)\n"
+        "  --no-compound            キーワード検索に複合検索インデックスを使いません\n"
+        "  --no-readings            EB の本で漢字の語の読みを使いません\n"
+        "  --no-base-forms          活用した日本語の語の基本形を使いません\n"
+        "  --                       この後は先頭が - でも WORD です\n"
+        "\n"
+        "終了コード: 候補があれば 0、なければ 1、エラーや本の損傷は 2。\n"},
     Declare,
     Run,
 };

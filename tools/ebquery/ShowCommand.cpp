@@ -30,18 +30,28 @@ int Run(Invocation& invocation) {
 
 const Command kShowCommand = {
     "show",
-    "print the entry at a byte position",
     "show DIR --book B --position P [--heading] [--json]",
-    "Prints the entry at byte position P of subbook B as text: line breaks as\n"
-    "newlines, external characters as their substitute text. Positions are those\n"
-    "that search prints.\n"
-    "\n"
-    "  --book B       the subbook: its index, title or directory (see books)\n"
-    "  --position P   where the entry starts\n"
-    "  --heading      only the entry's first line\n"
-    "  --json         the entry's display list: one JSON object per record\n"
-    "\n"
-    "Exit status: 0, or 2 for a position outside the text area or damaged data.\n",
+    {"print the entry at a byte position", "位置を指定して項目を表示します"},
+    {
+        "Prints the entry at byte position P of subbook B as text: line breaks as\n"
+        "newlines, external characters as their substitute text. Positions are those\n"
+        "that search prints.\n"
+        "\n"
+        "  --book B       the subbook: its index, title or directory (see books)\n"
+        "  --position P   where the entry starts\n"
+        "  --heading      only the entry's first line\n"
+        "  --json         the entry's display list: one JSON object per record\n"
+        "\n"
+        "Exit status: 0, or 2 for a position outside the text area or damaged data.\n",
+        "サブブック B の位置 P の項目をテキストで表示します: 改行は改行、外字はその代替\n"
+        "テキスト。位置は search が表示するものです。\n"
+        "\n"
+        "  --book B       サブブック: 番号、タイトル、フォルダ名 (books を参照)\n"
+        "  --position P   項目の開始位置\n"
+        "  --heading      項目の最初の行だけ\n"
+        "  --json         項目の表示リスト: レコードごとに JSON オブジェクト1つ\n"
+        "\n"
+        "終了コード: 0、位置が本文の範囲外のときや本の損傷は 2。\n"},
     Declare,
     Run,
 };

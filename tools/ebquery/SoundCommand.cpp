@@ -52,18 +52,28 @@ int Run(Invocation& invocation) {
 
 const Command kSoundCommand = {
     "sound",
-    "write a sound of an entry as a WAVE file",
     "sound DIR --book B --position P [--index N] -o FILE.wav",
-    "Decodes the N-th sound of the entry at P as the viewer plays it and writes it\n"
-    "as a WAVE file.\n"
-    "\n"
-    "  --book B       the subbook: its index, title or directory (see books)\n"
-    "  --position P   where the entry starts\n"
-    "  --index N      which sound of the entry, from 1 (default 1)\n"
-    "  -o FILE.wav    where the sound goes\n"
-    "\n"
-    "Exit status: 0, 1 when the entry has no such sound, 2 on errors or a clip\n"
-    "that cannot be read.\n",
+    {"write a sound of an entry as a WAVE file", "項目の音声を WAVE ファイルに書き出します"},
+    {
+        "Decodes the N-th sound of the entry at P as the viewer plays it and writes it\n"
+        "as a WAVE file.\n"
+        "\n"
+        "  --book B       the subbook: its index, title or directory (see books)\n"
+        "  --position P   where the entry starts\n"
+        "  --index N      which sound of the entry, from 1 (default 1)\n"
+        "  -o FILE.wav    where the sound goes\n"
+        "\n"
+        "Exit status: 0, 1 when the entry has no such sound, 2 on errors or a clip\n"
+        "that cannot be read.\n",
+        "位置 P の項目の N 番目の音声をビューアが再生するとおりにデコードし、WAVE\n"
+        "ファイルに書き出します。\n"
+        "\n"
+        "  --book B       サブブック: 番号、タイトル、フォルダ名 (books を参照)\n"
+        "  --position P   項目の開始位置\n"
+        "  --index N      項目の何番目の音声か (1 から、既定値 1)\n"
+        "  -o FILE.wav    書き出す先\n"
+        "\n"
+        "終了コード: 0、その音声がないときは 1、エラーや読めない音声は 2。\n"},
     Declare,
     Run,
 };

@@ -22,38 +22,56 @@ const Command* FindCommand(std::string_view name) {
     return nullptr;
 }
 
-std::string Overview() {
-    std::string text =
-        "usage: ebquery COMMAND DIR [OPTIONS] [ARGUMENTS]\n"
-        "\n"
-        "Looks words up in the EB and EPWING books found below the folder DIR.\n"
-        "\n"
-        "Commands:\n";
+constexpr Bilingual kOverviewHead = {
+    "usage: ebquery COMMAND DIR [OPTIONS] [ARGUMENTS]\n"
+    "\n"
+    "Looks words up in the EB and EPWING books found below the folder DIR.\n"
+    "\n"
+    "Commands:\n",
+    "使い方: ebquery COMMAND DIR [OPTIONS] [ARGUMENTS]\n"
+    "\n"
+    "フォルダ DIR の下にある EB と EPWING の本で語を引きます。\n"
+    "\n"
+    "コマンド:\n",
+};
+
+constexpr Bilingual kOverviewFoot = {
+    "\n"
+    "  ebquery lookup DIR WORD prints the entries WORD leads to in every book.\n"
+    "  \"ebquery help COMMAND\" or \"ebquery COMMAND --help\" shows a command's options;\n"
+    "  \"ebquery --version\" the version.\n"
+    "\n"
+    "Exit status: 0 found or done, 1 nothing found, 2 a usage error, a missing\n"
+    "book or damaged book data (told on stderr, naming the file and position).\n",
+    "\n"
+    "  ebquery lookup DIR WORD で、すべての本から WORD の項目を表示します。\n"
+    "  各コマンドのオプションは \"ebquery help COMMAND\" または \"ebquery COMMAND --help\"、\n"
+    "  バージョンは \"ebquery --version\" で表示します。\n"
+    "\n"
+    "終了コード: 0 見つかった・完了、1 見つからない、2 使い方の誤り、本がない、本の損傷\n"
+    "(標準エラー出力にファイルと位置を示します)。\n",
+};
+
+std::string Overview(Language language) {
+    std::string text = kOverviewHead.In(language);
     for (const Command* command : kCommands) {
         std::string name = command->name;
         name.resize(11, ' ');
-        text += "  " + name + command->summary + "\n";
+        text += "  " + name + command->summary.In(language) + "\n";
     }
-    return text +
-           "\n"
-           "  ebquery lookup DIR WORD prints the entries WORD leads to in every book.\n"
-           "  \"ebquery help COMMAND\" or \"ebquery COMMAND --help\" shows a command's options;\n"
-           "  \"ebquery --version\" the version.\n"
-           "\n"
-           "Exit status: 0 found or done, 1 nothing found, 2 a usage error, a missing\n"
-           "book or damaged book data (told on stderr, naming the file and position).\n";
+    return text + kOverviewFoot.In(language);
 }
 
 // "ebquery help [COMMAND]".
 int Help(const QStringList& arguments, Language language) {
     if (arguments.isEmpty()) {
-        std::cout << Overview();
+        std::cout << Overview(language);
         return kExitDone;
     }
     const Command* command = arguments.size() == 1 ? FindCommand(arguments[0].toStdString()) : nullptr;
     if (!command) throw Stop{language == Language::Japanese ? "help の後にはコマンドを1つ指定してください"
                                                             : "help takes one command name"};
-    std::cout << CommandHelp(*command);
+    std::cout << CommandHelp(*command, language);
     return kExitDone;
 }
 
@@ -75,7 +93,7 @@ int Run(const QStringList& words, Language language) {
     }
     Invocation invocation(*command, rest, language);
     if (invocation.wantsHelp()) {
-        std::cout << CommandHelp(*command);
+        std::cout << CommandHelp(*command, language);
         return kExitDone;
     }
     try {
