@@ -44,6 +44,13 @@ fs::path ProgramDirectory() {
     return error ? fs::current_path(error) : program.parent_path();
 }
 
+std::optional<fs::path> InstalledDataDirectory(const fs::path& programDirectory) {
+    std::error_code error;
+    const fs::path data = (programDirectory / EB_DATA_FROM_BIN).lexically_normal();
+    if (fs::is_directory(data, error)) return data;
+    return std::nullopt;
+}
+
 fs::path ChooseSettingsDirectory(const std::optional<fs::path>& given, const fs::path& programDirectory,
                                  std::string_view folderName) {
     std::error_code error;
@@ -51,7 +58,7 @@ fs::path ChooseSettingsDirectory(const std::optional<fs::path>& given, const fs:
         fs::create_directories(*given, error);  // a failure shows when the settings are saved
         return *given;
     }
-    if (IsWritableDirectory(programDirectory)) return programDirectory;
+    if (IsWritableDirectory(programDirectory) && !InstalledDataDirectory(programDirectory)) return programDirectory;
     const fs::path directory = UserConfigDirectory() / folderName;
     fs::create_directories(directory, error);
     return directory;

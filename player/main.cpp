@@ -20,6 +20,7 @@
 #include "InstanceServer.h"
 #include "MainFrame.h"
 #include "PlayerArguments.h"
+#include "SampleBooks.h"
 #include "SelectionWatcher.h"
 #include "SettingsDirectory.h"
 #include "UserLanguage.h"
@@ -171,6 +172,7 @@ int main(int argc, char** argv) {
     frame.NewDocumentWindow();
     frame.show();
     if (arguments.scanDir) frame.ScanFolder(*arguments.scanDir);
+    else eb::RegisterSampleBooks(frame, session, eb::ProgramDirectory(), language);
     if (arguments.lookup) LookUpAtStart(frame, *arguments.lookup);
     // Ends without closing the frame, which would save the off-screen
     // window's place as the user's.

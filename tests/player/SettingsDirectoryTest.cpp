@@ -61,6 +61,20 @@ TEST_F(SettingsDirectoryChoice, AWritableProgramDirectoryHoldsTheSettings) {
     EXPECT_FALSE(fs::exists(dir / "config"));
 }
 
+TEST_F(SettingsDirectoryChoice, AnInstalledProgramKeepsItsSettingsWithTheUser) {
+    // As the install rules lay it out, in a directory the test may write to
+    // (as root may write to /usr/bin).
+    const fs::path bin = dir / "usr" / "bin";
+    fs::create_directories(bin);
+    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    EXPECT_EQ(eb::InstalledDataDirectory(bin), std::nullopt);
+    EXPECT_EQ(eb::ChooseSettingsDirectory(std::nullopt, bin), bin);
+
+    fs::create_directories(dir / "usr" / "share" / "varnelwick-eb");
+    EXPECT_EQ(eb::InstalledDataDirectory(bin), dir / "usr" / "share" / "varnelwick-eb");
+    EXPECT_EQ(eb::ChooseSettingsDirectory(std::nullopt, bin), dir / "config" / "Varnelwick EB Player");
+}
+
 TEST_F(SettingsDirectoryChoice, OtherwiseTheUsersConfigurationDirectory) {
     const fs::path unwritable = dir / "no such program directory";
     setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);

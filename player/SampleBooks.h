@@ -1,0 +1,25 @@
+#pragma once
+#include <filesystem>
+
+#include "UserLanguage.h"
+
+namespace eb {
+
+class MainFrame;
+class ViewerSession;
+
+inline constexpr const char* kSampleBooksTextJapanese =
+    "ｻﾝﾌﾟﾙ辞書を登録しました。\n"
+    "お手持ちのﾌﾞｯｸは「ﾌｧｲﾙ → ﾌﾞｯｸを再検索」でﾌﾞｯｸのあるﾃﾞｨﾚｸﾄﾘを選ぶと使えるようになります。";
+inline constexpr const char* kSampleBooksTextEnglish =
+    "The sample dictionary has been registered.\n"
+    "To use your own books, choose \"ﾌｧｲﾙ → ﾌﾞｯｸを再検索\" and select the folder that holds them.";
+
+// An installed viewer that knows no book yet registers the sample dictionary
+// it ships with, so that a first start never shows an empty book list, and
+// tells the user in a message box over the window how to add their own books. Does
+// nothing for a viewer run from its build tree or one that knows books.
+void RegisterSampleBooks(MainFrame& frame, const ViewerSession& session,
+                         const std::filesystem::path& programDirectory, Language language);
+
+}  // namespace eb
