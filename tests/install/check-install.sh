@@ -15,6 +15,8 @@
 #
 #   check-install.sh BUILD_DIR
 set -u -o pipefail
+# The programs' English help is what the manual pages are checked against.
+export LC_ALL=C.UTF-8
 build=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
