@@ -1,7 +1,9 @@
 #include "CandidateList.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
@@ -160,6 +162,33 @@ void CandidateList::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QTreeView::keyPressEvent(event);
+}
+
+void CandidateList::mousePressEvent(QMouseEvent* event) {
+    QTreeView::mousePressEvent(event);
+    const QModelIndex row = indexAt(event->position().toPoint());
+    dragCandidate_ = event->button() == Qt::LeftButton && row.isValid() ? model_.CandidateAt(row.row()) : -1;
+    pressPosition_ = event->position().toPoint();
+}
+
+// A pressed candidate row that moves far enough is dragged off: its
+// heading (or nothing when it has none), its book's title and its place.
+void CandidateList::mouseMoveEvent(QMouseEvent* event) {
+    if (dragCandidate_ < 0 || !(event->buttons() & Qt::LeftButton)) {
+        QTreeView::mouseMoveEvent(event);
+        return;
+    }
+    if ((event->position().toPoint() - pressPosition_).manhattanLength() < QApplication::startDragDistance()) return;
+    const int candidate = std::exchange(dragCandidate_, -1);
+    if (size_t(candidate) >= model_.books().hits.Count()) return;
+    const Hit& hit = model_.books().hits.Get(size_t(candidate));
+    emit candidateDragged(model_.index(candidate, 1).data().toString(), model_.index(candidate, 0).data().toString(),
+                          hit.textPosition);
+}
+
+void CandidateList::mouseReleaseEvent(QMouseEvent* event) {
+    dragCandidate_ = -1;
+    QTreeView::mouseReleaseEvent(event);
 }
 
 }  // namespace eb

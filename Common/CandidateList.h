@@ -71,14 +71,22 @@ public:
 
 signals:
     void candidateChosen();
+    // A candidate's row was dragged away with the left button still held;
+    // a drop target takes the drag over from here.
+    void candidateDragged(const QString& heading, const QString& bookTitle, quint32 position);
 
 protected:
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     CandidateModel model_;
     bool antialias_ = true;
+    int dragCandidate_ = -1;  // pressed with the left button, not yet dragged
+    QPoint pressPosition_;
 };
 
 }  // namespace eb

@@ -21,12 +21,13 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QToolBar>
-#include <QTreeView>
 #include <QVBoxLayout>
 
+#include "BookmarkBar.h"
 #include "BuildVersion.h"
 #include "CandidateList.h"
 #include "Catalog.h"
+#include "FolderTreeCtrl.h"
 #include "FrameSettings.h"
 #include "KeyTranslator.h"
 #include "OptionsDialog.h"
@@ -70,7 +71,7 @@ MainFrame::MainFrame(ViewerSession& session, QSettings& layout)
     ConnectControls(controls_, [this] { return ActiveView(); });
     keys_ = new KeyTranslator(*this, session_.settings.keyBindings, controls_, [this] { return ActiveView(); });
     keys_->AddWindow(popupWindow_);
-    keys_->SetBookmarkView(bookmarkView_);
+    keys_->SetBookmarkView(static_cast<BookmarkBar*>(bookmarkWindow_)->tree());
     qApp->installEventFilter(keys_);
     connect(documents_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) {
         EBView* view = ActiveView();
@@ -141,11 +142,9 @@ void MainFrame::MakeDockWindows() {
     candidateWindow_->setWidget(candidateList_);
     addDockWidget(Qt::LeftDockWidgetArea, candidateWindow_);
 
-    bookmarkView_ = new QTreeView;
-    bookmarkView_->setModel(&session_.bookmarkTree);
-    bookmarkView_->setHeaderHidden(true);
-    bookmarkWindow_ = new SizingControlBar(Utf8("ﾌﾞｯｸﾏｰｸｳｨﾝﾄﾞｳ"), kBookmarkWindowId, this);
-    bookmarkWindow_->setWidget(bookmarkView_);
+    auto* bookmarks = new BookmarkBar(session_, [this] { return ActiveView(); }, kBookmarkWindowId, this);
+    connect(candidateList_, &CandidateList::candidateDragged, bookmarks, &BookmarkBar::DragCandidate);
+    bookmarkWindow_ = bookmarks;
     addDockWidget(Qt::LeftDockWidgetArea, bookmarkWindow_);
     for (QDockWidget* window : {candidateWindow_, bookmarkWindow_}) {
         window->setAllowedAreas(Qt::AllDockWidgetAreas);

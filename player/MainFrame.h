@@ -13,7 +13,6 @@ class QMdiSubWindow;
 class QPushButton;
 class QSettings;
 class QToolBar;
-class QTreeView;
 
 namespace eb {
 
@@ -105,7 +104,6 @@ private:
     QPushButton* backButton_ = nullptr;
     QPushButton* forwardButton_ = nullptr;
     CandidateList* candidateList_ = nullptr;
-    QTreeView* bookmarkView_ = nullptr;
     QDockWidget* candidateWindow_ = nullptr;
     QDockWidget* bookmarkWindow_ = nullptr;
     QList<QToolBar*> bars_;
