@@ -8,10 +8,8 @@
 #   - every manual page renders without a warning and names every option its
 #     program's --help (and every ebquery command's help) lists;
 #   - the bash completion of ebquery completes commands, options and methods;
-#   - the installed ebquery looks a word up in the installed sample dictionary;
-#   - the installed viewer, started offscreen with no settings, keeps its
-#     settings in the user's configuration folder (never beside the program,
-#     which root may write to) and registers the sample dictionary there.
+#   - the installed programs at work (check-installed-programs.sh), the
+#     viewer's settings never beside the program, which root may write to.
 #
 #   check-install.sh BUILD_DIR
 set -u -o pipefail
@@ -127,22 +125,9 @@ if [ -f /usr/share/bash-completion/bash_completion ]; then
     done
 fi
 
-# --- the installed programs over the installed sample dictionary
-dictionary=$usr/share/varnelwick-eb/dictionary
-lookup=$("$ebquery" lookup "$dictionary" 食べました) || fail "ebquery lookup exits $?"
-grep -q '^〔動〕to eat' <<<"$lookup" || fail "ebquery lookup did not find 食べる: $lookup"
-"$ebquery" --version | grep -qE '^ebquery [0-9]' || fail "ebquery --version"
-
-home=$work/home
-mkdir -m 700 -p "$home"
-HOME=$home XDG_CONFIG_HOME=$home/config XDG_RUNTIME_DIR=$home QT_QPA_PLATFORM=offscreen \
-    timeout 60 "$usr/bin/VarnelwickEBPlayer" --screenshot "$home/viewer.png" >"$work/viewer.log" 2>&1 ||
-    { cat "$work/viewer.log" >&2; fail "the installed viewer's first start"; }
-[ -s "$home/viewer.png" ] || fail "the installed viewer drew no picture"
-options="$home/config/Varnelwick EB Player/options.ini"
-[ -f "$options" ] || fail "the installed viewer kept no options.ini in the user's folder"
-iconv -f CP932 -t UTF-8 "$options" | tr -d '\r' | grep -qx "RootDirectory=$dictionary/" ||
-    fail "the installed viewer did not register the sample dictionary $dictionary"
+# --- the installed programs over the installed sample dictionary; the
+# viewer must not have written beside itself, though root may write there.
+"$(dirname "$0")/check-installed-programs.sh" "$usr" || fail "the installed programs"
 ls "$usr/bin" | grep -qv -e '^VarnelwickEBPlayer$' -e '^VarnelwickEBCompressor$' -e '^ebquery$' &&
     fail "the installed viewer wrote beside itself: $(ls "$usr/bin")"
 
