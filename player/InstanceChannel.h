@@ -30,7 +30,7 @@ struct PopupAnswer {
 };
 
 // The place x, y, width, height, when it is one: the width and height not
-// negative and the right and bottom edges within the numbers a QRect holds.
+// negative and every edge within the numbers a QRect holds.
 std::optional<QRect> PopupRect(qint64 x, qint64 y, qint64 width, qint64 height);
 
 // The local socket the running viewer listens on, one per user: in the

@@ -23,8 +23,11 @@ QString InstanceServerName() {
 }
 
 std::optional<QRect> PopupRect(qint64 x, qint64 y, qint64 width, qint64 height) {
-    const auto fits = [](qint64 value) { return value >= INT_MIN && value <= INT_MAX; };
-    if (width < 0 || height < 0 || !fits(x) || !fits(y) || !fits(x + width) || !fits(y + height)) return std::nullopt;
+    // A QRect keeps its last column and row, one before the edge.
+    const auto fits = [](qint64 start, qint64 length) {
+        return length >= 0 && start >= INT_MIN && start + length <= INT_MAX && start + length - 1 >= INT_MIN;
+    };
+    if (!fits(x, width) || !fits(y, height)) return std::nullopt;
     return QRect(int(x), int(y), int(width), int(height));
 }
 

@@ -283,10 +283,12 @@ TEST_F(InstanceChannel, RequestsWaitWhileAHandlerKeepsTheEventLoopGoing) {
 TEST_F(InstanceChannel, AViewerClosedDuringALookupEndsItsServerSafely) {
     auto* server = new InstanceServer(folder_.filePath(QStringLiteral("closing")));
     const QPointer<InstanceServer> alive(server);
-    server->popupRequested = [server](const PopupRequest&) {
+    // The handler still uses what it holds after its event loop closed the
+    // viewer.
+    server->popupRequested = [server, rows = QStringList{"B\tw"}](const PopupRequest&) {
         server->deleteLater();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return PopupAnswer{PopupAnswer::Found, {"B\tw"}};
+        return PopupAnswer{PopupAnswer::Found, rows};
     };
     ASSERT_EQ(server->Listen(), InstanceServer::ListenResult::Listening);
     const Sent sent = SendPopup(eb::InstanceClient(server->serverName(), eb::Language::English), Request(u"w"));

@@ -23,8 +23,8 @@ TEST(PlayerArguments, PopupOptionsMakeARequest) {
          {QRect(10, 20, 300, 200), {u"Book A", 0, u"apple", 2}}},
         {{"--popup", "a", "--method", "127", "--rect", "-1920, -5, 0, 0"}, {QRect(-1920, -5, 0, 0), {u"", 0, u"a", 127}}},
         {{"--popup", "a", "--method", "126"}, {std::nullopt, {u"", 0, u"a", 126}}},
-        {{"--popup", "a", "--rect", "2147483547,-2147483648,100,0"},
-         {QRect(2147483547, -2147483648, 100, 0), {u"", 0, u"a", 0}}},
+        {{"--popup", "a", "--rect", "2147483547,-2147483648,100,1"},
+         {QRect(2147483547, -2147483648, 100, 1), {u"", 0, u"a", 0}}},
     };
     for (const auto& [arguments, request] : cases) {
         const eb::PlayerArguments parsed = Parse(arguments);
@@ -82,7 +82,7 @@ TEST(PlayerArguments, WrongArgumentsAreNamedInOneLine) {
         {{"-x"}, "unknown option '-x'"},
         {{"apple"}, "unexpected argument 'apple'"},
     };
-    for (const char* rect : {"1,2,3", "1,2,3,4,5", "1,2,-3,4", "x,2,3,4", "", "2147483600,0,100,1"}) {
+    for (const char* rect : {"1,2,3", "1,2,3,4,5", "1,2,-3,4", "x,2,3,4", "", "2147483600,0,100,1", "-2147483648,0,0,1"}) {
         cases.push_back({{"--popup", "a", "--rect", rect},
                          QString("--rect needs X,Y,W,H: four whole numbers, the width and height not negative, "
                                  "not '%1'")

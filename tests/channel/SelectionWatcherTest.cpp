@@ -57,7 +57,7 @@ TEST(SelectionWatcher, ThePlatformWithoutASelectionIsLeftAlone) {
     EXPECT_EQ(requests.count(), 0);
 }
 
-// A selection the test changes by hand.
+// A selection the test changes by hand; every read of it is counted.
 class SelectionSettling : public testing::Test {
 protected:
     // Lets the watcher's timers run for `time`.
@@ -66,9 +66,22 @@ protected:
         clock.start();
         while (clock.elapsed() < time.count()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
-    void Select(const char* text, bool ownedHere = false) {
-        selection_ = {QString::fromUtf8(text), ownedHere};
+    // Lets the watcher's timers run until it read the selection `count`
+    // times in all; whether it did within 5 seconds.
+    bool WaitForReads(int count) {
+        QElapsedTimer clock;
+        clock.start();
+        while (reads_ < count && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return reads_ >= count;
+    }
+    // Selects `text` and waits until the watcher has read it again after
+    // its settle time, and so has decided.
+    void SelectAndSettle(const char* text, bool ownedHere = false) {
+        texts_ = {QString::fromUtf8(text)};
+        ownedHere_ = ownedHere;
+        const int before = reads_;
         watcher_.SelectionChanged();
+        ASSERT_TRUE(WaitForReads(before + 2)) << text;
     }
     QStringList Requested() {
         QStringList words;
@@ -76,21 +89,26 @@ protected:
         requests_.clear();
         return words;
     }
+    // The selection's texts in the order reads see them; the last one stays.
+    SelectionWatcher::Selection Read() {
+        ++reads_;
+        return {texts_.size() > 1 ? texts_.takeFirst() : texts_.first(), ownedHere_};
+    }
 
-    SelectionWatcher::Selection selection_;
-    SelectionWatcher watcher_{[this] { return selection_; }, 30ms};
+    QStringList texts_{""};
+    bool ownedHere_ = false;
+    int reads_ = 0;
+    SelectionWatcher watcher_{[this] { return Read(); }, 30ms};
     QSignalSpy requests_{&watcher_, &SelectionWatcher::lookUpRequested};
 };
 
 TEST_F(SelectionSettling, ASelectionIsLookedUpOnceItStoppedGrowing) {
     watcher_.Start();
-    Select("a");
-    // The owner keeps its selection while the drag makes its text longer.
-    for (const char* growing : {"ap", "app", "appl", "apple"}) {
-        selection_.text = QString::fromUtf8(growing);
-        Wait(20ms);
-    }
-    Wait(150ms);
+    // The owner keeps its selection while the drag makes its text longer:
+    // every read finds more, until two reads in a row find the same.
+    texts_ = {"a", "ap", "app", "appl", "apple"};
+    watcher_.SelectionChanged();
+    ASSERT_TRUE(WaitForReads(6));
     EXPECT_EQ(Requested(), QStringList{"apple"});
 }
 
@@ -104,25 +122,24 @@ TEST_F(SelectionSettling, TheSameSelectionIsLookedUpAgainOnlyAfterAnother) {
         {"pear", {"pear"}},
     };
     for (const auto& [text, requested] : steps) {
-        Select(text);
-        Wait(120ms);
+        SelectAndSettle(text);
         EXPECT_EQ(Requested(), requested) << text;
     }
     // The viewer's own selection is never looked up, but it is another one.
-    Select("banana", true);
-    Wait(120ms);
-    Select("pear");
-    Wait(120ms);
+    SelectAndSettle("banana", true);
+    SelectAndSettle("pear");
     EXPECT_EQ(Requested(), QStringList{"pear"});
 }
 
 TEST_F(SelectionSettling, AStoppedWatcherRequestsNothing) {
-    Select("apple");
-    Wait(120ms);
+    watcher_.SelectionChanged();
+    EXPECT_EQ(reads_, 0);
     watcher_.Start();
-    Select("pear");
+    texts_ = {"pear"};
+    watcher_.SelectionChanged();
     watcher_.Stop();
     Wait(120ms);
+    EXPECT_EQ(reads_, 1);
     EXPECT_EQ(Requested(), QStringList());
 }
 
