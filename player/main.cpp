@@ -10,9 +10,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCommandLineParser>
+#include <QMessageBox>
 #include <QSettings>
 #include <QSocketNotifier>
 #include <QTextStream>
+#include <QTimer>
 
 #include "BuildVersion.h"
 #include "FrameSettings.h"
@@ -86,13 +88,40 @@ void LookUpAtStart(eb::MainFrame& frame, const eb::BookmarkEntry& entry) {
     if (QComboBox* box = frame.controls().searchBox) box->setEditText(QString::fromStdU16String(entry.lookUpText));
 }
 
+// A start that takes a picture has no one to answer a message box (a book
+// that is missing, a lookup refused): each box's text goes to stderr, the
+// box is dismissed and the run ends with 1, rather than waiting for ever.
+class UnattendedAnswers {
+public:
+    explicit UnattendedAnswers(QTextStream& err) {
+        QObject::connect(&timer_, &QTimer::timeout, [this, &err] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal) return;
+            const auto* box = qobject_cast<QMessageBox*>(modal);
+            err << "VarnelwickEBPlayer: " << modal->windowTitle() << ": " << (box ? box->text() : QString()) << "\n";
+            err.flush();
+            modal->hide();
+            dismissed_ = true;
+        });
+        timer_.start(50);
+    }
+    bool anyDismissed() const { return dismissed_; }
+
+private:
+    QTimer timer_;
+    bool dismissed_ = false;
+};
+
 // --screenshot: the main window as it is drawn once the start-up work is
-// done. Exit status 0 when the picture was written.
-int SaveScreenshot(eb::MainFrame& frame, const QString& file, QTextStream& err) {
+// done. Exit status 0 when the picture was written and no message box came
+// up on the way.
+int SaveScreenshot(eb::MainFrame& frame, const QString& file, const UnattendedAnswers& answers, QTextStream& err) {
     QApplication::processEvents();
-    if (frame.grab().save(file, "PNG")) return 0;
-    err << "VarnelwickEBPlayer: cannot write " << file << "\n";
-    return 1;
+    if (!frame.grab().save(file, "PNG")) {
+        err << "VarnelwickEBPlayer: cannot write " << file << "\n";
+        return 1;
+    }
+    return answers.anyDismissed() ? 1 : 0;
 }
 
 void DeclareOptions(QCommandLineParser& parser) {
@@ -151,6 +180,8 @@ int main(int argc, char** argv) {
     const bool serving = !arguments.screenshot;
     eb::InstanceServer server;
     if (serving && HandedOver(server, err)) return 0;
+    std::optional<UnattendedAnswers> unattended;
+    if (arguments.screenshot) unattended.emplace(err);
 
     std::optional<std::filesystem::path> given;
     if (arguments.settingsDir) given = arguments.settingsDir->toStdString();
@@ -176,6 +207,6 @@ int main(int argc, char** argv) {
     if (arguments.lookup) LookUpAtStart(frame, *arguments.lookup);
     // Ends without closing the frame, which would save the off-screen
     // window's place as the user's.
-    if (arguments.screenshot) return SaveScreenshot(frame, *arguments.screenshot, err);
+    if (arguments.screenshot) return SaveScreenshot(frame, *arguments.screenshot, *unattended, err);
     return QApplication::exec();
 }

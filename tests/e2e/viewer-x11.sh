@@ -26,7 +26,11 @@ viewer=''
 cleanup() {
     local i
     for ((i = ${#started[@]} - 1; i >= 0; i--)); do kill "${started[i]}" 2>/dev/null; done
-    for ((i = ${#started[@]} - 1; i >= 0; i--)); do wait "${started[i]}" 2>/dev/null; done
+    # A process stuck in a dialog may not end on SIGTERM.
+    for ((i = ${#started[@]} - 1; i >= 0; i--)); do
+        within 3 ended "${started[i]}" || kill -KILL "${started[i]}" 2>/dev/null
+        wait "${started[i]}" 2>/dev/null
+    done
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -75,7 +79,7 @@ export TMPDIR="$work/tmp" LANG=C.UTF-8 QT_QPA_PLATFORM=xcb
 unset LC_ALL WAYLAND_DISPLAY
 
 # Before any viewer runs, and without a display, --popup still answers.
-env -u DISPLAY "$player" --popup 'たべる' >/dev/null 2>&1
+env -u DISPLAY timeout -k 2 5 "$player" --popup 'たべる' >/dev/null 2>&1
 status=$?
 [ "$status" -eq 2 ] || fail "--popup without a viewer and without a display ended with $status, not 2"
 
@@ -92,20 +96,26 @@ started+=("$viewer")
 within 10 find_window '^Varnelwick EB Player' || fail "the main window did not appear"
 
 # A second start hands over to the first and ends at once.
-timeout 5 "$player" --settings-dir "$work/settings" >>"$work/viewer.log" 2>&1
+timeout -k 2 5 "$player" --settings-dir "$work/settings" >>"$work/viewer.log" 2>&1
 second=$?
 [ "$second" -eq 0 ] || fail "a second start ended with $second"
 running "$viewer" || fail "the first viewer ended when the second started"
 
 # A start that takes a picture runs beside the first one and ends.
 mkdir "$work/picture"
-timeout 10 "$player" --settings-dir "$work/picture" --scan "$book_dir" --screenshot "$work/viewer.png" \
+timeout -k 2 10 "$player" --settings-dir "$work/picture" --scan "$book_dir" --screenshot "$work/viewer.png" \
     >>"$work/viewer.log" 2>&1
 status=$?
 [ "$status" -eq 0 ] || fail "--screenshot ended with $status"
 [ "$(head -c 8 "$work/viewer.png" 2>/dev/null | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a ] ||
     fail "--screenshot wrote no PNG file"
 running "$viewer" || fail "the first viewer ended when a picture was taken"
+# No one answers a message box there: its text goes to stderr, exit 1.
+message=$(timeout -k 2 10 "$player" --settings-dir "$work/picture" --lookup 'たべる' --book '無い辞典' \
+    --screenshot "$work/viewer.png" 2>&1 >/dev/null)
+status=$?
+[ "$status" -eq 1 ] || fail "--screenshot with a missing book ended with $status, not 1"
+grep -qF '無い辞典が見つかりません' <<<"$message" || fail "--screenshot with a missing book said '$message'"
 
 # A selection in another program: a word that is not in the book leaves the
 # pop-up window hidden, one that is shows it near the pointer.
@@ -126,13 +136,13 @@ eval "$(xdotool getwindowgeometry --shell "$popup")"
     fail "the pop-up window is at $X,$Y, not at the pointer (300,200)"
 
 # --popup asks the running viewer and prints the pop-up's candidate rows.
-rows=$(timeout 10 "$player" --popup 'たべる' --rect 500,400,320,240 2>>"$work/viewer.log")
+rows=$(timeout -k 2 10 "$player" --popup 'たべる' --rect 500,400,320,240 2>>"$work/viewer.log")
 status=$?
 [ "$status" -eq 0 ] || fail "--popup たべる ended with $status"
 [ "$rows" = "${book_title}	たべる【食べる】" ] || fail "--popup たべる printed '$rows'"
 eval "$(xdotool getwindowgeometry --shell "$popup")"
 [ "$X,$Y,$WIDTH,$HEIGHT" = "500,400,320,240" ] || fail "--rect put the pop-up window at $X,$Y,$WIDTH,$HEIGHT"
-rows=$(timeout 10 "$player" --popup 'zzz' 2>>"$work/viewer.log")
+rows=$(timeout -k 2 10 "$player" --popup 'zzz' 2>>"$work/viewer.log")
 status=$?
 [ "$status" -eq 1 ] || fail "--popup zzz ended with $status"
 [ -z "$rows" ] || fail "--popup zzz printed '$rows'"
