@@ -34,17 +34,18 @@ DESTDIR=$root cmake --install "$build" --prefix /usr >"$work/install.log" 2>&1 |
 sizes="16 22 24 32 48 64 128 256"
 {
     printf '%s\n' bin/VarnelwickEBPlayer bin/VarnelwickEBCompressor bin/ebquery \
-        share/varnelwick-eb/dictionary/CATALOGS share/varnelwick-eb/dictionary/WAEI/DATA/HONMON \
-        share/varnelwick-eb/dictionary/WAEI/GAIJI/GAI16F share/varnelwick-eb/dictionary/WAEI/GAIJI/GAI16H \
         share/applications/org.varnelwick.EBPlayer.desktop share/applications/org.varnelwick.EBCompressor.desktop \
         share/metainfo/org.varnelwick.EBPlayer.metainfo.xml \
         share/icons/hicolor/scalable/apps/varnelwick-eb.svg \
         share/man/man1/ebquery.1 share/man/man1/VarnelwickEBPlayer.1 share/man/man1/VarnelwickEBCompressor.1 \
         share/bash-completion/completions/ebquery
     for size in $sizes; do echo "share/icons/hicolor/${size}x${size}/apps/varnelwick-eb.png"; done
+    # The sample dictionary as the build made it.
+    (cd "$build/dictionary" && find . -type f | sed 's|^\./|share/varnelwick-eb/dictionary/|')
 } | sort >"$work/expected"
 (cd "$usr" && find . -type f -o -type l | sed 's|^\./||' | sort) >"$work/installed"
 diff -u "$work/expected" "$work/installed" || fail "the installed files differ from the expected ones (- expected, + installed)"
+diff -r "$build/dictionary" "$usr/share/varnelwick-eb/dictionary" || fail "the installed sample dictionary differs from the built one"
 ls -d "$root"/* | grep -qv "^$usr\$" && fail "files outside the prefix: $(ls "$root")"
 for program in VarnelwickEBPlayer VarnelwickEBCompressor ebquery; do
     [ -x "$usr/bin/$program" ] || fail "bin/$program is not executable"
