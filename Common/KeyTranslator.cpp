@@ -206,16 +206,18 @@ bool KeyTranslator::DefaultHandling(QWidget* focus, const QKeyEvent& event) {
 // Search word box, method list, content, candidate list, bookmark tree,
 // book list and round again, over the controls that can take the focus.
 void KeyTranslator::FocusNext(QWidget* focus) {
+    constexpr size_t kContentPlace = 2;
     EBView* view = activeView_();
     const std::array<QWidget*, 6> cycle = {controls_.searchBox, controls_.methodList,
                                            view ? view->contentArea() : nullptr, controls_.candidateList,
                                            bookmarkView_, controls_.bookList};
+    // Any view's content (the pop-up window's too) has the content's place.
     const EBView* focusView = ViewFor(focus);
     const bool onContent = focusView && focus == focusView->contentArea();
     // From outside the cycle the search word box comes first.
     size_t at = cycle.size() - 1;
     for (size_t i = 0; i < cycle.size(); ++i)
-        if (i == 2 ? onContent : Within(focus, cycle[i])) at = i;
+        if (i == kContentPlace ? onContent : Within(focus, cycle[i])) at = i;
     for (size_t step = 1; step <= cycle.size(); ++step) {
         QWidget* next = cycle[(at + step) % cycle.size()];
         if (CanTakeFocus(next)) {

@@ -231,6 +231,15 @@ TEST(KeyFocusCycle, TabVisitsEveryControlInOrderAndRoundAgain) {
     }
 }
 
+TEST(KeyRepeat, AHeldKeyStaysWhereItIsPressed) {
+    KeysFrame f;
+    f.FocusOn(Focus::Content);
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x", true);
+    QApplication::sendEvent(f.view->contentArea(), &repeat);
+    EXPECT_TRUE(f.HasFocus(Focus::Content));
+    EXPECT_EQ(f.SearchBox()->currentText(), "cat");
+}
+
 TEST(KeyButtons, PressingAButtonNeedsItThereAndEnabled) {
     QPushButton button;
     int clicks = 0;
