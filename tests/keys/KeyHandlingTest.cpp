@@ -240,6 +240,20 @@ TEST(KeyRepeat, AHeldKeyStaysWhereItIsPressed) {
     EXPECT_EQ(f.SearchBox()->currentText(), "cat");
 }
 
+TEST(KeyRename, KeysAreLeftAloneWhileABookmarkIsRenamed) {
+    KeysFrame f;
+    auto* tree = qobject_cast<QTreeView*>(f.Widget(Focus::BookmarkTree));
+    ASSERT_NE(tree, nullptr);
+    ASSERT_GT(tree->model()->rowCount(), 0);  // the lookup's history folder
+    f.FocusOn(Focus::BookmarkTree);
+    tree->edit(tree->model()->index(0, 0));
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(editor, tree);
+    for (const int key : {Qt::Key_X, Qt::Key_Tab}) EXPECT_FALSE(f.Press(key));
+    EXPECT_EQ(f.SearchBox()->currentText(), "cat");
+    EXPECT_NE(QApplication::focusWidget(), f.SearchBox());
+}
+
 TEST(KeyButtons, PressingAButtonNeedsItThereAndEnabled) {
     QPushButton button;
     int clicks = 0;
