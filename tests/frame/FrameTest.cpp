@@ -17,11 +17,10 @@
 #include <QToolBar>
 
 #include "CandidateList.h"
+#include "FrameBooks.h"
 #include "IniFile.h"
-#include "Indexes.h"
 #include "MainFrame.h"
 #include "ProgressWindow.h"
-#include "SampleDictionary.h"
 #include "SizingControlBar.h"
 #include "TestSupport.h"
 
@@ -29,16 +28,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::u16string kDictionary = u"サンプル和英辞典";
-const std::u16string kEnglish = u"果物辞典";  // of English words
-
-// A folder with the sample dictionary and a small book of English words.
-void WriteBooks(const fs::path& folder) {
-    ebmake::WriteBook(folder / "dict", ebmake::ReadDictionary(fs::path(EB_SAMPLES_DIR) / "dictionary").book);
-    std::vector<ebmake::SearchableEntry> entries;
-    for (const char* word : {"apple", "banana", "cherry"}) entries.push_back({{word, word, std::string("fruit ") + word}, {}, {}});
-    ebmake::WriteSearchableBook(folder / "words", ebmake::BookKind::EPWING, "果物辞典", "WORDS", entries, {});
-}
+using frametest::kDictionary;
+using frametest::kEnglish;
+using frametest::WriteBooks;
 
 class Frame : public testing::Test {
 protected:

@@ -24,11 +24,10 @@
 #include <sstream>
 
 #include "CandidateList.h"
+#include "FrameBooks.h"
 #include "IniFile.h"
-#include "Indexes.h"
 #include "MainFrame.h"
 #include "OptionsDialog.h"
-#include "SampleDictionary.h"
 #include "SearchMethods.h"
 #include "SettingsPages.h"
 #include "TestSupport.h"
@@ -38,15 +37,9 @@ namespace {
 namespace fs = std::filesystem;
 using eb::OptionValues;
 
-const std::u16string kDictionary = u"サンプル和英辞典";
-const std::u16string kEnglish = u"果物辞典";
-
-void WriteBooks(const fs::path& folder) {
-    ebmake::WriteBook(folder / "dict", ebmake::ReadDictionary(fs::path(EB_SAMPLES_DIR) / "dictionary").book);
-    std::vector<ebmake::SearchableEntry> entries;
-    for (const char* word : {"apple", "banana", "cherry"}) entries.push_back({{word, word, std::string("fruit ") + word}, {}, {}});
-    ebmake::WriteSearchableBook(folder / "words", ebmake::BookKind::EPWING, "果物辞典", "WORDS", entries, {});
-}
+using frametest::kDictionary;
+using frametest::kEnglish;
+using frametest::WriteBooks;
 
 std::string FileText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
