@@ -240,7 +240,10 @@ void EBView::ContentShown() {
     emit contentChanged();
 }
 
-void EBView::FocusContent() { content_->setFocus(Qt::OtherFocusReason); }
+// A lookup as typed leaves the focus where the user types.
+void EBView::FocusContent() {
+    if (!typing_) content_->setFocus(Qt::OtherFocusReason);
+}
 
 Status EBView::Back() {
     const Status status = display_->Back();

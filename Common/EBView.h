@@ -50,6 +50,7 @@ struct ViewControls {
 };
 
 inline constexpr int kMaxSearchWordLength = 256;
+inline constexpr int kTypingPause = 150;  // milliseconds after the last key
 inline constexpr const char* kProgramCaption = "Varnelwick EB Player";
 inline constexpr const char* kSearchingText = "検索中です。\nしばらくお待ちください。";
 inline constexpr const char* kHistoryFolderName = "検索履歴";
@@ -79,6 +80,11 @@ public:
 
     // The search button's command.
     Status LookUpFromSearchBox();
+    // A lookup of what the search word box holds while the user types: for
+    // the methods that answer from an index, without a progress window, a
+    // message, the histories or moving the focus; abandoned when the user
+    // types on. Answers the search's status; Ok without a search.
+    Status LookUpAsTyped();
     // Shows a place of a book, or repeats a lookup.
     Status RunRequest(const BookmarkEntry& entry);
     Status OpenBookmark(int storeIndex);
@@ -117,11 +123,14 @@ public:
     QString CurrentBookTitle();
 
     // The progress window of the lookup that runs, if any.
-    ProgressWindow* progressWindow() const { return progress_; }
+    ProgressWindow* progressWindow() const { return progressWindow_; }
 
 signals:
     // What the content area shows has changed: another book may be current.
     void contentChanged();
+    // After each lookup: the word that found the hits when it was not the
+    // word typed (a base form, an ending candidate, a reading); else empty.
+    void wordSearched(const QString& searchedWord);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -144,6 +153,8 @@ private:
     void FocusContent();
     Status Refuse(const QString& text, Status status);
     Status RunLookup(int book, int method, std::u16string_view text);
+    Status Search(Book& searched, int book, int method, std::u16string_view text, const SearchOptions& options);
+    void ShowResult();
     void FillCandidates(int book, int methodUsed, bool found);
     int FindAvailableBook(std::u16string_view title) const;
     QString TitleOf(int book) const;
@@ -151,15 +162,19 @@ private:
     ViewEnvironment& environment_;
     BookContext& books_;
     std::unique_ptr<EBDisplay> display_;
+    Book typingBook_{books_};
     ViewControls controls_;
     Content* content_;
     QScrollBar* verticalBar_;
     QScrollBar* horizontalBar_;
     std::unique_ptr<Bar> verticalAdapter_;
     std::unique_ptr<Bar> horizontalAdapter_;
-    ProgressWindow* progress_ = nullptr;
+    ProgressWindow* progressWindow_ = nullptr;
+    SearchProgress* progress_ = nullptr;  // what the running search reports to
     int wheelRemainder_ = 0;
     int methodUsed_ = kMethodNone;  // by the last search
+    bool typing_ = false;           // a lookup as typed runs: the focus stays in the search word box
+    bool lookUpAfterTyping_ = false;
 };
 
 }  // namespace eb

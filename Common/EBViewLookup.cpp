@@ -3,8 +3,11 @@
 // histories.
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QStandardItemModel>
+#include <QTimer>
 
 #include "BookmarkTree.h"
 #include "CandidateList.h"
@@ -123,6 +126,11 @@ void EBView::FillHistoryList() {
 }
 
 Status EBView::LookUpFromSearchBox() {
+    if (typing_) {
+        // Pressed while a lookup as typed runs: the real one follows it.
+        lookUpAfterTyping_ = true;
+        return Status::Ok;
+    }
     if (environment_.lookupRunning) return Status::Cancelled;
     const int book = CurrentBook();
     if (book < 0) return Refuse(Utf8("ﾌﾞｯｸを選択してください"), Status::NoBookSelected);
@@ -148,9 +156,9 @@ Status EBView::RunLookup(int book, int method, std::u16string_view text) {
     progress.setWindowTitle(Utf8(kProgramCaption));
     progress.SetMessage(Utf8(kSearchingText));
     progress.SetShowDelay(environment_.progressDelay);
-    progress_ = &progress;
+    progress_ = progressWindow_ = &progress;
     const Status status = SearchAndShow(book, method, text);
-    progress_ = nullptr;
+    progress_ = progressWindow_ = nullptr;
     environment_.lookupRunning = false;
     return status;
 }
@@ -161,18 +169,32 @@ Status EBView::SearchAndShow(int book, int method, std::u16string_view text) {
     const SearchOptions options = SearchOptionsOf(environment_.options);
     if (const Status offered = IsMethodAvailable(display_->book(), book, method, options); offered != Status::Ok)
         return offered;
-    Searcher searcher(display_->book(), options, progress_, environment_.readings);
-    const Status status = searcher.Search(book, text, method);
-    const int used = methodUsed_ = searcher.methodUsed();
-    FillCandidates(book, used, status == Status::Ok);
+    const Status status = Search(display_->book(), book, method, text, options);
     if (status == Status::Ok) {
         FillHistoryList();
         // The method chosen, not the one the automatic choice settled on: the
         // bookmark repeats what the user asked for.
-        if (controls_.bookmarkTree && environment_.options.automaticLookUpHistoryRegistration && !IsMenuMethod(used))
+        if (controls_.bookmarkTree && environment_.options.automaticLookUpHistoryRegistration &&
+            !IsMenuMethod(methodUsed_))
             RegisterHistoryBookmark(book, method, text);
     }
-    if (IsMenuMethod(used) && books_.hits.Count() > 0) {
+    ShowResult();
+    return status;
+}
+
+// Runs the search and lists its hits.
+Status EBView::Search(Book& searched, int book, int method, std::u16string_view text, const SearchOptions& options) {
+    Searcher searcher(searched, options, progress_, environment_.readings);
+    const Status status = searcher.Search(book, text, method);
+    methodUsed_ = searcher.methodUsed();
+    FillCandidates(book, methodUsed_, status == Status::Ok);
+    emit wordSearched(QString::fromStdU16String(searcher.searchedWord()));
+    return status;
+}
+
+// A menu shows its page; otherwise the first hit, when the options say so.
+void EBView::ShowResult() {
+    if (IsMenuMethod(methodUsed_) && books_.hits.Count() > 0) {
         const Hit& menu = books_.hits.Get(0);
         display_->ShowPosition(menu.subbook, static_cast<int32_t>(menu.textPosition));
         FocusContent();
@@ -180,6 +202,66 @@ Status EBView::SearchAndShow(int book, int method, std::u16string_view text) {
     } else if (environment_.options.showFirstItemAfterLookUp && controls_.candidateList &&
                controls_.candidateList->SelectedCandidate() >= 0) {
         ShowSelectedCandidate();
+    }
+}
+
+namespace {
+
+bool AnswersFromIndex(int method) {
+    return (method >= kMethodExact && method <= kMethodHeadingKeyword) || method == kMethodAutomatic;
+}
+
+// While a word is looked up as it is typed, the keys go on reaching the
+// search word box; a change of its text abandons the lookup.
+class TypingProgress final : public SearchProgress {
+public:
+    explicit TypingProgress(const QComboBox& box) : box_(box), text_(box.currentText()) { sincePump_.start(); }
+    bool Cancelled() override {
+        if (sincePump_.elapsed() >= kPumpInterval) {
+            sincePump_.start();
+            QCoreApplication::processEvents();
+        }
+        return box_.currentText() != text_;
+    }
+
+private:
+    static constexpr int kPumpInterval = 10;
+    const QComboBox& box_;
+    const QString text_;
+    QElapsedTimer sincePump_;
+};
+
+}  // namespace
+
+Status EBView::LookUpAsTyped() {
+    QComboBox* box = controls_.searchBox;
+    if (!environment_.options.incrementalLookUp || !box || environment_.lookupRunning) return Status::Ok;
+    const int book = CurrentBook();
+    const int method = CurrentMethod();
+    if (book < 0 || !AnswersFromIndex(method)) return Status::Ok;
+    const std::u16string word = SearchWordOf(box->currentText());
+    if (QString::fromStdU16String(word).trimmed().isEmpty()) {
+        if (controls_.candidateList) controls_.candidateList->candidates().Clear();
+        return Status::Ok;
+    }
+    SearchOptions options = SearchOptionsOf(environment_.options);
+    options.recordHistory = false;
+    options.tellUnsearchable = false;
+    if (IsMethodAvailable(typingBook_, book, method, options) != Status::Ok) return Status::Ok;
+    // Its own book: a click on the content while the lookup runs reads the
+    // display's book, never the file this search is reading.
+    TypingProgress progress(*box);
+    environment_.lookupRunning = true;
+    typing_ = true;
+    progress_ = &progress;
+    const Status status = Search(typingBook_, book, method, word, options);
+    progress_ = nullptr;
+    environment_.lookupRunning = false;
+    if (status != Status::Cancelled) ShowResult();
+    typing_ = false;
+    if (lookUpAfterTyping_) {
+        lookUpAfterTyping_ = false;
+        QTimer::singleShot(0, this, [this] { LookUpFromSearchBox(); });
     }
     return status;
 }
@@ -193,7 +275,7 @@ void EBView::FillCandidates(int book, int methodUsed, bool found) {
     } else if (books_.hits.Count() > 0) {
         rows.ShowHits();
         list->SelectRow(0);
-        list->setFocus(Qt::OtherFocusReason);
+        if (!typing_) list->setFocus(Qt::OtherFocusReason);
     } else {
         rows.ShowNothingFound(book);
     }
@@ -333,9 +415,19 @@ void ConnectControls(const ViewControls& controls, std::function<EBView*()> acti
     if (QComboBox* box = controls.searchBox) {
         // Return looks the word up; it never adds to the history by itself.
         box->setInsertPolicy(QComboBox::NoInsert);
-        if (box->lineEdit())
-            QObject::connect(box->lineEdit(), &QLineEdit::returnPressed,
-                             on([](EBView& view) { view.LookUpFromSearchBox(); }));
+        if (QLineEdit* line = box->lineEdit()) {
+            // Typing looks the word up once the keys pause.
+            auto* pause = new QTimer(box);
+            pause->setObjectName("TypingPause");
+            pause->setSingleShot(true);
+            pause->setInterval(kTypingPause);
+            QObject::connect(line, &QLineEdit::textEdited, pause, qOverload<>(&QTimer::start));
+            QObject::connect(pause, &QTimer::timeout, on([](EBView& view) { view.LookUpAsTyped(); }));
+            QObject::connect(line, &QLineEdit::returnPressed, pause, &QTimer::stop);
+            QObject::connect(line, &QLineEdit::returnPressed, on([](EBView& view) { view.LookUpFromSearchBox(); }));
+            if (controls.searchButton)
+                QObject::connect(controls.searchButton, &QAbstractButton::clicked, pause, &QTimer::stop);
+        }
     }
     if (QComboBox* books = controls.bookList)
         QObject::connect(books, &QComboBox::activated, books, [activeView, books](int row) {

@@ -1,8 +1,8 @@
 // The lookup view over a generated book of 200,000 entries, offscreen: from
 // a click on the search button to the candidate list painted with the first
 // hit, for an exact lookup (one hit, shown in the content area) and for a
-// prefix lookup that lists 10,000 hits; and the list filled and painted
-// again from the 10,000 hits alone.
+// prefix lookup that lists 10,000 hits; a word looked up as it is typed;
+// and the list filled and painted again from the 10,000 hits alone.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -74,6 +74,22 @@ void BM_PrefixLookupOf10000Hits(benchmark::State& state) {
     state.counters["hits"] = double(book.context.hits.Count());
 }
 BENCHMARK(BM_PrefixLookupOf10000Hits)->Unit(benchmark::kMillisecond);
+
+// A word typed a key at a time: what runs once the keys pause, up to the
+// candidates painted (the pause itself not counted).
+void BM_LookupAsTyped(benchmark::State& state) {
+    LargeBook& book = Book();
+    book.host.view->SelectMethod(eb::kMethodPrefix);
+    const QString word = "k01234";
+    int length = 1;
+    for (auto _ : state) {
+        book.host.search->setEditText(word.left(length));
+        book.host.view->LookUpAsTyped();
+        book.host.candidates->viewport()->repaint();
+        length = length % word.size() + 1;
+    }
+}
+BENCHMARK(BM_LookupAsTyped)->Unit(benchmark::kMillisecond);
 
 void BM_CandidateListOf10000Hits(benchmark::State& state) {
     LargeBook& book = Book();

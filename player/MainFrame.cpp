@@ -34,6 +34,7 @@
 #include "ProgressWindow.h"
 #include "SearchMethods.h"
 #include "SizingControlBar.h"
+#include "UserLanguage.h"
 
 namespace eb {
 namespace {
@@ -167,6 +168,7 @@ void MainFrame::MakePopupWindow() {
     layout->addWidget(popupView_);
     popupView_->SetControls(controls_);
     connect(popupView_, &EBView::contentChanged, this, [this] { UpdateCommands(); });
+    connect(popupView_, &EBView::wordSearched, this, &MainFrame::ShowSearchedWord);
 }
 
 QAction* MainFrame::AddCommand(QMenu* menu, const QString& text, const QString& objectName, std::function<void()> run,
@@ -304,6 +306,7 @@ EBView* MainFrame::NewDocumentWindow() {
         UpdateCommands();
     });
     connect(window, &QMdiSubWindow::windowStateChanged, this, [this] { UpdateTitles(); });
+    connect(view, &EBView::wordSearched, this, &MainFrame::ShowSearchedWord);
     first ? window->showMaximized() : window->show();
     documents_->setActiveSubWindow(window);
     view->setFocus();
@@ -317,6 +320,17 @@ void MainFrame::UpdateTitles() {
     QMdiSubWindow* active = documents_->currentSubWindow();
     const bool ownTitle = active && !active->isMaximized();
     setWindowTitle(ownTitle ? Utf8(kProgramCaption) + " - " + active->windowTitle() : Utf8(kProgramCaption));
+}
+
+// A correction the user cannot see looks like a wrong result: the status bar
+// says when the hits came from another word than the one typed.
+void MainFrame::ShowSearchedWord(const QString& searched) {
+    if (searched.isEmpty()) {
+        statusBar()->clearMessage();
+        return;
+    }
+    statusBar()->showMessage(UserLanguage() == Language::Japanese ? Utf8("「%1」で検索しました").arg(searched)
+                                                                  : QStringLiteral("Searched for %1").arg(searched));
 }
 
 void MainFrame::UpdateCommands() {

@@ -61,6 +61,8 @@ public:
     // The settings dialog; after OK every open view takes the new settings
     // and the options file keeps them.
     void ShowOptions();
+    // The status bar's word on the last lookup.
+    void ShowSearchedWord(const QString& searched);
 
 signals:
     // Before the frame closes: the pop-up source stops.

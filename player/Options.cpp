@@ -8,7 +8,7 @@ namespace {
 
 using O = OptionValues;
 
-const std::array<OptionKey, 24> kOptionKeys{{
+const std::array<OptionKey, 25> kOptionKeys{{
     {u"DisplayFontName", &O::displayFontName, 31},
     {u"DisplayFontSize", &O::displayFontSize},
     {u"DisplayLineSpace", &O::displayLineSpace},
@@ -22,6 +22,7 @@ const std::array<OptionKey, 24> kOptionKeys{{
     {u"AutomaticHiraganaConversion", &O::automaticHiraganaConversion},
     {u"EnglishEndingCorrection", &O::englishEndingCorrection},
     {u"JapaneseBaseFormCorrection", &O::japaneseBaseFormCorrection},
+    {u"IncrementalLookUp", &O::incrementalLookUp},
     {u"UseCompoundIndexForConditionMatch", &O::useCompoundIndexForConditionMatch},
     {u"KeywordHighlight", &O::keywordHighlight},
     {u"FontCache", &O::fontCache},

@@ -33,6 +33,8 @@ struct OptionValues {
     // Japanese words that find nothing are looked up again in their
     // dictionary forms (食べました as 食べる).
     bool japaneseBaseFormCorrection = true;
+    // Words are looked up while they are typed, after a short pause.
+    bool incrementalLookUp = true;
     bool useCompoundIndexForConditionMatch = true;
     bool keywordHighlight = true;
     bool fontCache = true;

@@ -202,10 +202,12 @@ Status Searcher::Search(int subbook, std::u16string_view typed, int method) {
     hits().Clear();
     listFull_ = false;
     methodUsed_ = kMethodNone;
+    searchedWord_.clear();
     pagesRead_.clear();
     const std::string* jis = JisKeyOf(word);
     if (!jis) {
-        book_.context().notifier.Notify(kErrorCaption, kUnsearchableWordText, NoticeIcon::Error);
+        if (options_.tellUnsearchable)
+            book_.context().notifier.Notify(kErrorCaption, kUnsearchableWordText, NoticeIcon::Error);
         return Status::NothingFound;
     }
     // Taken now: the searches below convert other words (base forms, readings).
@@ -229,8 +231,12 @@ Status Searcher::Search(int subbook, std::u16string_view typed, int method) {
 
     const bool recorded = (methodUsed_ >= kMethodExact && methodUsed_ <= kMethodHeadingKeyword) ||
                           methodUsed_ == kMethodFullText;
-    if (recorded) book_.context().searchHistory.Record(word_);
+    if (recorded && options_.recordHistory) book_.context().searchHistory.Record(word_);
     return Status::Ok;
+}
+
+void Searcher::NoteSearchedWord(std::u16string_view word, size_t hitsBefore) {
+    if (hitsBefore == 0 && hits().Count() > 0 && searchedWord_.empty() && word != word_) searchedWord_ = word;
 }
 
 // The word as typed, then its English base forms, until one finds something.
@@ -241,6 +247,7 @@ Status Searcher::SearchEndingCandidates(int subbook, std::u16string_view word, i
     Status status = Status::NothingFound;
     for (const std::u16string& candidate : candidates) {
         status = SearchCandidates(subbook, candidate, method);
+        NoteSearchedWord(candidate, 0);
         if (status == Status::Cancelled || hits().Count() > 0) break;
     }
     return status;
@@ -305,8 +312,10 @@ Status Searcher::SearchWithReadings(int subbook, std::u16string_view word, int m
     const std::string* jis = JisKeyOf(word);
     filterKey_ = jis ? RemoveKeySeparators(*jis) : std::string();
     Status status = Status::NothingFound;
+    const size_t hitsBefore = hits().Count();
     for (const std::u16string& reading : readings_->Readings(word)) {
         status = SearchSubbook(subbook, reading, method);
+        NoteSearchedWord(reading, hitsBefore);
         if (status != Status::NothingFound) break;
     }
     filterKey_.clear();
@@ -319,6 +328,7 @@ Status Searcher::SearchBaseForms(int subbook, std::u16string_view word, int meth
     for (const std::u16string& form : readings_->BaseForms(word)) {
         if (form == word) continue;
         status = SearchCandidates(subbook, form, method);
+        NoteSearchedWord(form, 0);
         if (status == Status::Cancelled || hits().Count() > 0) break;
     }
     return status;

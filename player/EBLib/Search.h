@@ -42,6 +42,10 @@ struct SearchOptions {
     bool automaticHiraganaConversion = true;
     bool useCompoundIndex = true;  // UseCompoundIndexForConditionMatch
     bool japaneseBaseFormCorrection = true;
+    // A lookup the user asked for is remembered in the word history and an
+    // unsearchable word is told; a lookup made while the user types is neither.
+    bool recordHistory = true;
+    bool tellUnsearchable = true;
 };
 
 // What a long search shows while it runs, and how it learns of a cancel.
@@ -75,6 +79,10 @@ public:
     Status Search(int subbook, std::u16string_view word, int method);
     // The method that produced the hits (the automatic choice resolved).
     int methodUsed() const { return methodUsed_; }
+    // The word that found the hits when it was not the word typed: an
+    // English base form, a Japanese dictionary form or a reading; empty
+    // when the typed word itself found them.
+    const std::u16string& searchedWord() const { return searchedWord_; }
     // The index pages (blocks) the last search read, in reading order.
     const std::vector<uint32_t>& pagesRead() const { return pagesRead_; }
 
@@ -122,6 +130,8 @@ private:
     }
     std::optional<size_t> ListedAt(int subbook, uint32_t textPosition);
     bool Cancelled() { return progress_ && progress_->Cancelled(); }
+    // Records `word` as the one that found the hits, when it was the first to.
+    void NoteSearchedWord(std::u16string_view word, size_t hitsBefore);
     void ShowProgress(std::string_view format, std::string_view argument);
 
     Book& book_;
@@ -129,6 +139,7 @@ private:
     SearchProgress* progress_;
     ReadingSource* readings_;
     int methodUsed_ = kMethodNone;
+    std::u16string searchedWord_;
     std::vector<uint32_t> pagesRead_;
     // The word converted last and its JIS form (none: not representable).
     SjisEncoder encoder_;

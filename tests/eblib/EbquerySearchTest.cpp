@@ -192,4 +192,30 @@ TEST_F(EbquerySearch, JsonNamesTheMethodUsedAndEveryHit) {
     EXPECT_EQ(nlohmann::json::parse(none.output), nlohmann::json::parse("{\"method\": null, \"hits\": []}\n"));
 }
 
+// Hits of another word than the one typed say so, on stderr and in the JSON.
+TEST_F(EbquerySearch, SaysWhichWordFoundTheHits) {
+    struct Case {
+        const char* arguments;
+        const char* searched;  // empty: the typed word itself
+    };
+    const Case cases[] = {
+        {"--book 乙 --method exact studied", "study"},
+        {"--book 乙 --method exact 食べました", "食べる"},
+        {"--book 甲 --method exact 漢字", "かんじ"},
+        {"--book 乙 --method exact 日本", ""},
+    };
+    for (const Case& c : cases) {
+        const ebtest::CommandRun plain = ebtest::RunCommand("LC_ALL=C " + std::string(EB_EBQUERY_PATH) + " search '" +
+                                                            dir.path().string() + "' " + c.arguments);
+        const std::string said = *c.searched ? "searched for: " + std::string(c.searched) + "\n" : "";
+        EXPECT_EQ(plain.errors, said) << c.arguments;
+        const ebtest::CommandRun json = Search(std::string(c.arguments) + " --json");
+        const nlohmann::json parsed = nlohmann::json::parse(json.output);
+        EXPECT_EQ(parsed.contains("searchedWord"), *c.searched != 0) << c.arguments;
+        if (*c.searched) {
+            EXPECT_EQ(parsed["searchedWord"], c.searched) << c.arguments;
+        }
+    }
+}
+
 }  // namespace

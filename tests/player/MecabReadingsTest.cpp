@@ -128,6 +128,35 @@ TEST_P(MecabSearch, FindsTheEntries) {
 
 using ebmake::BookKind;
 
+// The searcher says which word found the hits when it was not the one typed.
+TEST(MecabSearch, TellsTheWordThatFoundTheHits) {
+    struct Case {
+        BookKind kind;
+        int method;
+        const char* typed;
+        const char* searched;  // empty: the typed word itself found them
+    };
+    const Case cases[] = {
+        {BookKind::EPWING, eb::kMethodExact, "食べました", "食べる"},
+        {BookKind::EPWING, eb::kMethodExact, "食べる", ""},
+        {BookKind::EB, eb::kMethodExact, "漢字", "かんじ"},
+        {BookKind::EB, eb::kMethodAutomatic, "走った", "走る"},
+        {BookKind::EPWING, eb::kMethodExact, "漢字", ""},  // nothing found
+    };
+    eb::MecabReadings mecab;
+    for (const Case& c : cases) {
+        ebtest::TempDir dir;
+        ebmake::WriteSearchableBook(dir.path(), c.kind, "辞書", "DICT", Entries(), {});
+        eb::RecordingNotifier notifier;
+        eb::BookContext context{notifier};
+        ASSERT_EQ(eb::ScanBooks(context, dir.path()), eb::Status::Ok);
+        eb::Book book{context};
+        eb::Searcher searcher(book, {}, nullptr, &mecab);
+        searcher.Search(0, eb::Utf8ToUtf16(c.typed), c.method);
+        EXPECT_EQ(eb::Utf16ToUtf8(searcher.searchedWord()), c.searched) << c.typed;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, MecabSearch,
     ::testing::Values(

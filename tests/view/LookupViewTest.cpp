@@ -14,8 +14,6 @@ using namespace viewtest;
 
 namespace {
 
-QString Q(const std::u16string& text) { return QString::fromStdU16String(text); }
-
 TEST_F(ViewTest, BookListLeavesOutHiddenAndMissingBooksAndOffersTheGroup) {
     QStringList titles;
     for (int i = 0; i < host.books->count(); ++i) titles << host.books->itemText(i);

@@ -13,6 +13,7 @@
 #include "Catalog.h"
 #include "EBView.h"
 #include "Indexes.h"
+#include "MecabReadings.h"
 #include "SampleDictionary.h"
 #include "TestSupport.h"
 #include "ViewHost.h"
@@ -22,6 +23,8 @@ namespace viewtest {
 inline const std::u16string kDictionary = u"サンプル和英辞典";
 inline const std::u16string kGenerated = u"生成辞典";
 inline const std::u16string kGroup = u"両方";
+
+inline QString Q(const std::u16string& text) { return QString::fromStdU16String(text); }
 
 // Words of the generated book: abc, def and w0 … w59, each its own entry
 // whose body holds "common".
@@ -72,7 +75,8 @@ protected:
     eb::BookContext context{notifier};
     eb::OptionValues options;
     eb::BookmarkStore store;
-    eb::ViewEnvironment environment{context, options, store};
+    eb::MecabReadings readings;
+    eb::ViewEnvironment environment{context, options, store, &readings};
     Host host{environment};
 };
 

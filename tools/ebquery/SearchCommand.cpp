@@ -87,7 +87,8 @@ void PrintHits(eb::Book& book, const eb::HitList& hits) {
                     HeadingText(book, hit).c_str());
 }
 
-nlohmann::ordered_json HitsJson(eb::Book& book, const eb::HitList& hits, int methodUsed) {
+nlohmann::ordered_json HitsJson(eb::Book& book, const eb::HitList& hits, int methodUsed,
+                                const std::u16string& searchedWord) {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const eb::Hit& hit : hits.hits())
         list.push_back({{"subbook", hit.subbook},
@@ -96,7 +97,10 @@ nlohmann::ordered_json HitsJson(eb::Book& book, const eb::HitList& hits, int met
                         {"headingText", HeadingText(book, hit)}});
     const nlohmann::ordered_json method =
         methodUsed == eb::kMethodNone ? nlohmann::ordered_json() : nlohmann::ordered_json(MethodName(methodUsed));
-    return {{"method", method}, {"hits", list}};
+    nlohmann::ordered_json result = {{"method", method}};
+    if (!searchedWord.empty()) result["searchedWord"] = eb::Utf16ToUtf8(searchedWord);
+    result["hits"] = list;
+    return result;
 }
 
 void Declare(QCommandLineParser& parser) {
@@ -143,8 +147,12 @@ int Run(Invocation& invocation) {
         invocation.Fail(invocation.Say("the search failed (status %1)", "検索に失敗しました (ステータス %1)",
                                        {std::to_string(eb::StatusNumber(status))}));
     const eb::HitList& hits = context.hits;
+    // A corrected word is said, so that hits of another word are not taken for the typed one's.
+    if (!search.searchedWord().empty())
+        std::fprintf(stderr, "%s\n",
+                     invocation.Say("searched for: %1", "検索した語: %1", {eb::Utf16ToUtf8(search.searchedWord())}).c_str());
     if (invocation.Has("json"))
-        PrintJson(HitsJson(reader, hits, search.methodUsed()));
+        PrintJson(HitsJson(reader, hits, search.methodUsed(), search.searchedWord()));
     else
         PrintHits(reader, hits);
     return hits.Count() > 0 ? kExitDone : kExitNothing;

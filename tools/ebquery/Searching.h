@@ -53,6 +53,8 @@ public:
     eb::Status Run(int target, const std::string& word, int method);
     // The method that gave the hits (the automatic choice resolved).
     int methodUsed() const { return searcher_.methodUsed(); }
+    // The word that found the hits when it was not the word typed; empty else.
+    const std::u16string& searchedWord() const { return searcher_.searchedWord(); }
 
 private:
     eb::MecabReadings readings_;
