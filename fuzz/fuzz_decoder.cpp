@@ -6,73 +6,24 @@
 // and highlights.
 #include <stdlib.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "Book.h"
-#include "BookBuilder.h"
-#include "Catalog.h"
 #include "Highlighter.h"
 #include "TextAreaWalk.h"
 #include "FuzzSeeds.h"
+#include "TextAreaBooks.h"
 
 namespace {
-namespace fs = std::filesystem;
-
 constexpr size_t kParameterBytes = 8;
-constexpr uint32_t kTextBlock = 2;
 constexpr int kMostEntries = 64;
 
-enum BookKind { kEpwing, kEb, kLatin, kKinds };
-
-class Books {
-public:
-    Books() {
-        std::string pattern = "/tmp/fuzz-decoder-XXXXXX";
-        if (!mkdtemp(pattern.data())) abort();
-        root_ = pattern;
-        for (int kind = 0; kind < kKinds; ++kind) {
-            ebmake::BookSpec plan;
-            plan.kind = kind == kEb ? ebmake::BookKind::EB : ebmake::BookKind::EPWING;
-            plan.latin = kind == kLatin;
-            plan.subbooks.resize(1);
-            plan.subbooks[0].title = "fuzz";
-            const fs::path directory = root_ / std::to_string(kind);
-            texts_[kind] = ebmake::WriteBook(directory, plan).subbooks[0].textFile;
-            contexts_[kind] = std::make_unique<eb::BookContext>(notifier_);
-            eb::ScanBooks(*contexts_[kind], directory);
-            contexts_[kind]->keywordList = {u"\u3042", u"A"};
-        }
-    }
-    ~Books() { fs::remove_all(root_); }
-
-    // Writes the text file: the index page, then the text area.
-    eb::BookContext& Write(int kind, const uint8_t* data, size_t size) {
-        const auto blocks = static_cast<uint32_t>(std::max<size_t>(1, (size + eb::kBlockSize - 1) / eb::kBlockSize));
-        ebmake::SubbookSpec subbook;
-        subbook.indexes = {{0x10, kTextBlock, 1}, {0x00, kTextBlock, blocks}, {0xE0, kTextBlock, blocks}};
-        subbook.blocks[kTextBlock] = std::vector<uint8_t>(data, data + size);
-        std::vector<uint8_t> bytes = ebmake::TextFileBytes(subbook);
-        // The area's end need not be a block boundary: the file may end anywhere.
-        bytes.resize(eb::BlockPosition(kTextBlock) + size);
-        std::ofstream(texts_[kind], std::ios::binary | std::ios::trunc)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        notifier_.notices.clear();
-        contexts_[kind]->entryStartFlag = false;
-        return *contexts_[kind];
-    }
-
-private:
-    fs::path root_;
-    fs::path texts_[kKinds];
-    eb::RecordingNotifier notifier_;
-    std::unique_ptr<eb::BookContext> contexts_[kKinds];
-};
+using fuzztext::kTextBlock;
+using fuzztext::kEpwing;
+using fuzztext::kEb;
+using fuzztext::kLatin;
+using fuzztext::kKinds;
 
 uint32_t Offset(const uint8_t* bytes) { return uint32_t{bytes[0]} << 8 | bytes[1]; }
 
@@ -127,7 +78,7 @@ void WriteSeeds(const std::filesystem::path& directory) {
 EB_FUZZ_SEEDS(WriteSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Books books;
+    static fuzztext::TextAreaBooks books("decoder");
     if (size < kParameterBytes) return 0;
     const int kind = data[0] % kKinds;
     eb::BookContext& context = books.Write(kind, data + kParameterBytes, size - kParameterBytes);

@@ -132,6 +132,10 @@ public:
     // entry of the text context; -1 otherwise (outside the text area, or at
     // the context's end code). TextAreaWalk goes on into the next context.
     int32_t NextEntryPosition();
+    // Where the last decoding stopped, even beyond the data (a reference
+    // may jump anywhere): the file position is then wherever the last read
+    // left it, which depends on what the decoder had read before.
+    int32_t positionReached() const { return positionReached_; }
     // Count 0: the start of the line holding `position`. Count 1: the start
     // of the nearest earlier line, at least one line break back, that begins
     // with an indent and a keyword start. -1 when there is none or the

@@ -24,7 +24,7 @@ TextAreaWalk::TextAreaWalk(Book& book) : book_(book) {
 
 int32_t TextAreaWalk::Next(int32_t position, Status decoded) {
     const bool read = decoded == Status::Ok || decoded == Status::NothingDecoded;
-    return Following(position, read ? book_.NextEntryPosition() : -1, book_.file().Tell());
+    return Following(position, read ? book_.NextEntryPosition() : -1, book_.positionReached());
 }
 
 int32_t TextAreaWalk::Following(int32_t position, int32_t reached, int64_t stoppedAt) {

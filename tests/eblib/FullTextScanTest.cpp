@@ -1,7 +1,5 @@
 // The full-text search that passes over entries without decoding them gives
-// exactly what decoding every entry gives. The reference here is the scan
-// as it was: every entry of the walk decoded in key mode and its key text
-// tested for every term.
+// exactly what decoding every entry gives (FullTextReference.h).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +10,7 @@
 #include "Book.h"
 #include "BookBuilder.h"
 #include "Catalog.h"
+#include "FullTextReference.h"
 #include "FullTextScan.h"
 #include "Indexes.h"
 #include "Normalize.h"
@@ -37,25 +36,15 @@ std::vector<std::string> TakeNotices(eb::RecordingNotifier& notifier) {
 }
 
 Outcome ReferenceScan(eb::Book& book, eb::RecordingNotifier& notifier, const std::u16string& word) {
+    book.context().damage.BeginOperation();
     Outcome outcome;
-    const auto terms = eb::FullTextTerms(word, false);
-    if (terms && !terms->empty() && book.SelectSubbook(0) == eb::Status::Ok) {
-        eb::TextAreaWalk walk(book);
-        std::string key;
-        for (int32_t position = walk.empty() ? -1 : static_cast<int32_t>(walk.start()); position >= 0;) {
-            book.file().Seek(position);
-            key.clear();
-            const eb::Status decoded = book.DecodeKeyText(key, 0, static_cast<int32_t>(walk.end()));
-            const bool all = std::ranges::all_of(*terms, [&](const std::string& t) { return eb::ContainsTerm(key, t, false); });
-            if (decoded == eb::Status::Ok && all) outcome.hits.push_back(static_cast<uint32_t>(position));
-            position = walk.Next(position, decoded);
-        }
-    }
+    if (book.SelectSubbook(0) == eb::Status::Ok) outcome.hits = ebtest::DecodeEveryEntry(book, word, false);
     outcome.notices = TakeNotices(notifier);
     return outcome;
 }
 
 Outcome Search(eb::Book& book, eb::RecordingNotifier& notifier, const std::u16string& word) {
+    book.context().damage.BeginOperation();
     eb::Searcher searcher(book);
     searcher.Search(0, word, eb::kMethodFullText);
     Outcome outcome;
