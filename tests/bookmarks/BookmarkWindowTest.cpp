@@ -21,6 +21,7 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QTest>
+#include <QToolTip>
 
 #include "BookmarkBar.h"
 #include "BookmarkTree.h"
@@ -306,6 +307,24 @@ TEST_F(BookmarkWindow, LabelEditingKeepsAnyTextOnEnterAndTheOldOnEscape) {
         EndEdit(test.end);
         EXPECT_EQ(Describe(), test.expected) << test.item;
     }
+}
+
+TEST_F(BookmarkWindow, TooltipsShowTheFullTitleExceptDuringADrag) {
+    const QString title = QString("a title longer than the window is wide ").repeated(4);
+    AddBookmark(Root(), title);
+    AddBookmark(Root(), "b");
+    const QPoint at = PointIn(RectOf(title), Part::Middle);
+    const auto tip = [this, at] {
+        QHelpEvent help(QEvent::ToolTip, at, Viewport()->mapToGlobal(at));
+        QApplication::sendEvent(Viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    QTest::mousePress(Viewport(), Qt::LeftButton, {}, PointIn(RectOf("b"), Part::Middle));
+    QTest::mouseMove(Viewport(), at);
+    ASSERT_TRUE(tree->dragging());
+    EXPECT_EQ(tip(), "");
+    QTest::mouseRelease(Viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(tip(), title);
 }
 
 TEST_F(BookmarkWindow, DeletingAFolderRemovesEverythingInIt) {
