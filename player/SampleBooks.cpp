@@ -7,16 +7,17 @@
 
 namespace eb {
 
-void RegisterSampleBooks(MainFrame& frame, const ViewerSession& session,
-                         const std::filesystem::path& programDirectory, Language language) {
-    if (session.books.subbooks.Count() > 0) return;
+bool RegisterSampleBooks(MainFrame& frame, const ViewerSession& session,
+                         const std::filesystem::path& programDirectory) {
+    if (session.books.subbooks.Count() > 0) return false;
     const std::optional<std::filesystem::path> data = InstalledDataDirectory(programDirectory);
-    if (!data) return;
-    const QString dictionary = QString::fromStdString((*data / "dictionary").string());
-    if (frame.ScanFolder(dictionary) != Status::Ok) return;
+    if (!data) return false;
+    return frame.ScanFolder(QString::fromStdString((*data / "dictionary").string())) == Status::Ok;
+}
+
+void TellAboutSampleBooks(MainFrame& frame, Language language) {
     const char* text = language == Language::Japanese ? kSampleBooksTextJapanese : kSampleBooksTextEnglish;
-    // Over the main window without waiting for it to be closed: the start-up
-    // work (a lookup, a picture of the window) goes on meanwhile.
+    // The start-up work (a lookup) goes on while the box is up.
     auto* box = new QMessageBox(QMessageBox::Information, QString::fromUtf8(kProgramCaption), QString::fromUtf8(text),
                                 QMessageBox::Ok, &frame);
     box->setAttribute(Qt::WA_DeleteOnClose);

@@ -203,7 +203,9 @@ int main(int argc, char** argv) {
     frame.NewDocumentWindow();
     frame.show();
     if (arguments.scanDir) frame.ScanFolder(*arguments.scanDir);
-    else eb::RegisterSampleBooks(frame, session, eb::ProgramDirectory(), language);
+    // A first start that only takes a picture has no one to read the note.
+    else if (eb::RegisterSampleBooks(frame, session, eb::ProgramDirectory()) && !arguments.screenshot)
+        eb::TellAboutSampleBooks(frame, language);
     if (arguments.lookup) LookUpAtStart(frame, *arguments.lookup);
     // Ends without closing the frame, which would save the off-screen
     // window's place as the user's.
