@@ -102,6 +102,7 @@ TEST_F(OptionsFileTest, DefaultsAreWrittenAsTheSettingsFileHoldsThem) {
         {"AutomaticHiraganaConversion", "00000001"},
         {"EnglishEndingCorrection", "00000001"},
         {"JapaneseBaseFormCorrection", "00000001"},
+        {"IncrementalLookUp", "00000001"},
         {"UseCompoundIndexForConditionMatch", "00000001"},
         {"KeywordHighlight", "00000001"},
         {"FontCache", "00000001"},
@@ -335,7 +336,8 @@ IniFile EveryKeySet() {
         "DisplayIndentSpace=00000020\r\nScrollUnit=00000028\r\nInlineImageAdjust=00000000\r\n"
         "ContinuousContentView=00000000\r\nIMEControl=00000001\r\nCandidateAdjust=00000001\r\n"
         "ShowFirstItemAfterLookUp=00000000\r\nAutomaticHiraganaConversion=00000000\r\n"
-        "EnglishEndingCorrection=00000000\r\nJapaneseBaseFormCorrection=00000000\r\nUseCompoundIndexForConditionMatch=00000000\r\n"
+        "EnglishEndingCorrection=00000000\r\nJapaneseBaseFormCorrection=00000000\r\nIncrementalLookUp=00000000\r\n"
+        "UseCompoundIndexForConditionMatch=00000000\r\n"
         "KeywordHighlight=00000000\r\nFontCache=00000000\r\nAutomaticLookUpHistoryRegistration=00000000\r\n"
         "NoTSR=00000001\r\nClearTypeFont=00000000\r\nPopup=00000000\r\nPopupBookName=英和辞典\r\n"
         "PopupLookupMode=00000002\r\nPopupBookNameForJapanese=国語辞典\r\nPopupLookupModeForJapanese=00000001\r\n";
