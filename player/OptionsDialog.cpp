@@ -4,9 +4,32 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "PropertyPageKeyOption.h"
 #include "SettingsPages.h"
 
 namespace eb {
+namespace {
+
+// The key bindings page with the dialog's page interface: loaded when first
+// shown, applied only then.
+class KeyOptionsPage final : public SettingsPage {
+public:
+    KeyOptionsPage(const ViewerSettings& settings, const BookContext& books)
+        : SettingsPage(QString::fromUtf8(kKeyPageCaption), settings, books), keys_(new PropertyPageKeyOption(this)) {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(keys_);
+    }
+    void Apply(ViewerSettings& settings, BookContext&) const override { keys_->Apply(settings); }
+
+protected:
+    void Load(const ViewerSettings& settings, const BookContext&) override { keys_->Load(settings); }
+
+private:
+    PropertyPageKeyOption* keys_;
+};
+
+}  // namespace
 
 OptionsDialog::OptionsDialog(ViewerSettings& settings, BookContext& books, QWidget* parent)
     : QDialog(parent), settings_(settings), books_(books), tabs_(new QTabWidget(this)) {
@@ -16,7 +39,7 @@ OptionsDialog::OptionsDialog(ViewerSettings& settings, BookContext& books, QWidg
     AddPage(new PropertyPageDisplayOption(settings, books));
     AddPage(new PropertyPageFunctionOption(settings, books));
     AddPage(new PropertyPageOperationOption(settings, books));
-    // The key page (PropertyPageKeyOption) comes here.
+    AddPage(new KeyOptionsPage(settings, books));
     // The group page (PropertyPageGroupOption) comes here.
     AddPage(new PropertyPagePopupOption(settings, books));
 

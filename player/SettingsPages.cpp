@@ -139,6 +139,7 @@ PropertyPageFunctionOption::PropertyPageFunctionOption(const ViewerSettings& set
              Box{"KeywordHighlight", "検索語を強調表示", &O::keywordHighlight},
              Box{"AutomaticHiraganaConversion", "電子ﾌﾞｯｸﾀｲﾄﾙで漢字検索を行う", &O::automaticHiraganaConversion},
              Box{"EnglishEndingCorrection", "英単語語尾修正", &O::englishEndingCorrection},
+             Box{"IncrementalLookUp", "入力中に検索する", &O::incrementalLookUp},
              Box{"UseCompoundIndexForConditionMatch", "複合検索ｲﾝﾃﾞｯｸｽを使用", &O::useCompoundIndexForConditionMatch},
              Box{"FontCache", "外字ﾌｫﾝﾄﾃﾞｰﾀをｷｬｯｼｭする", &O::fontCache},
              Box{"AutomaticLookUpHistoryRegistration", "検索履歴を自動的にﾌﾞｯｸﾏｰｸに登録する",

@@ -153,8 +153,8 @@ TEST_F(Settings, TheDialogHasItsPagesInTabOrder) {
         EXPECT_EQ(dialog.windowTitle(), "ｵﾌﾟｼｮﾝ");
         QStringList captions;
         for (int tab = 0; tab < dialog.tabs()->count(); ++tab) captions << dialog.tabs()->tabText(tab);
-        // The key and group pages take their places between these.
-        EXPECT_EQ(captions, QStringList({"表示設定", "機能設定", "操作設定", "ﾎﾟｯﾌﾟｱｯﾌﾟ設定"}));
+        // The group page takes its place before the pop-up page.
+        EXPECT_EQ(captions, QStringList({"表示設定", "機能設定", "操作設定", "ｷｰ設定", "ﾎﾟｯﾌﾟｱｯﾌﾟ設定"}));
         auto* buttons = dialog.findChild<QDialogButtonBox*>();
         EXPECT_EQ(buttons->standardButtons(), QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
         Press(dialog, QDialogButtonBox::Cancel);
@@ -183,6 +183,7 @@ TEST_F(Settings, EachControlWritesItsOption) {
         {"機能設定", "KeywordHighlight", {}, [](OptionValues& o) { o.keywordHighlight = false; }},
         {"機能設定", "AutomaticHiraganaConversion", {}, [](OptionValues& o) { o.automaticHiraganaConversion = false; }},
         {"機能設定", "EnglishEndingCorrection", {}, [](OptionValues& o) { o.englishEndingCorrection = false; }},
+        {"機能設定", "IncrementalLookUp", {}, [](OptionValues& o) { o.incrementalLookUp = false; }},
         {"機能設定", "UseCompoundIndexForConditionMatch", {}, [](OptionValues& o) { o.useCompoundIndexForConditionMatch = false; }},
         {"機能設定", "FontCache", {}, [](OptionValues& o) { o.fontCache = false; }},
         {"機能設定", "AutomaticLookUpHistoryRegistration", {}, [](OptionValues& o) { o.automaticLookUpHistoryRegistration = false; }},
@@ -384,7 +385,7 @@ TEST_F(Settings, TheOptionsFileKeepsEverySetting) {
     expected.clearTypeFont = expected.inlineImageAdjust = false;
     expected.continuousContentView = expected.keywordHighlight = expected.automaticHiraganaConversion = false;
     expected.englishEndingCorrection = expected.useCompoundIndexForConditionMatch = expected.fontCache = false;
-    expected.automaticLookUpHistoryRegistration = false;
+    expected.automaticLookUpHistoryRegistration = expected.incrementalLookUp = false;
     expected.scrollUnit = 7;
     expected.imeControl = true;
     expected.showFirstItemAfterLookUp = false;
