@@ -88,9 +88,10 @@ void LookUpAtStart(eb::MainFrame& frame, const eb::BookmarkEntry& entry) {
     if (QComboBox* box = frame.controls().searchBox) box->setEditText(QString::fromStdU16String(entry.lookUpText));
 }
 
-// A start that takes a picture has no one to answer a message box (a book
-// that is missing, a lookup refused): each box's text goes to stderr, the
-// box is dismissed and the run ends with 1, rather than waiting for ever.
+// A start that takes a picture has no one to answer a message box: each
+// box's text goes to stderr and the box is dismissed, rather than waiting
+// for ever. A box that is not just information (a book that is missing, a
+// lookup refused) makes the run end with 1.
 class UnattendedAnswers {
 public:
     explicit UnattendedAnswers(QTextStream& err) {
@@ -101,27 +102,29 @@ public:
             err << "VarnelwickEBPlayer: " << modal->windowTitle() << ": " << (box ? box->text() : QString()) << "\n";
             err.flush();
             modal->hide();
-            dismissed_ = true;
+            const bool information =
+                box && (box->icon() == QMessageBox::Information || box->icon() == QMessageBox::NoIcon);
+            if (!information) failed_ = true;
         });
         timer_.start(50);
     }
-    bool anyDismissed() const { return dismissed_; }
+    bool failed() const { return failed_; }
 
 private:
     QTimer timer_;
-    bool dismissed_ = false;
+    bool failed_ = false;
 };
 
 // --screenshot: the main window as it is drawn once the start-up work is
-// done. Exit status 0 when the picture was written and no message box came
-// up on the way.
+// done. Exit status 0 when the picture was written and nothing went wrong
+// on the way.
 int SaveScreenshot(eb::MainFrame& frame, const QString& file, const UnattendedAnswers& answers, QTextStream& err) {
     QApplication::processEvents();
     if (!frame.grab().save(file, "PNG")) {
         err << "VarnelwickEBPlayer: cannot write " << file << "\n";
         return 1;
     }
-    return answers.anyDismissed() ? 1 : 0;
+    return answers.failed() ? 1 : 0;
 }
 
 void DeclareOptions(QCommandLineParser& parser) {
