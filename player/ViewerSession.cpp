@@ -8,9 +8,15 @@ void MessageBoxNotifier::Notify(std::string_view caption, std::string_view text,
     const QMessageBox::Icon shown = icon == NoticeIcon::Error     ? QMessageBox::Critical
                                     : icon == NoticeIcon::Warning ? QMessageBox::Warning
                                                                   : QMessageBox::Information;
-    QMessageBox box(shown, QString::fromUtf8(caption.data(), qsizetype(caption.size())),
-                    QString::fromUtf8(text.data(), qsizetype(text.size())), QMessageBox::Ok, parent_);
-    box.exec();
+    auto* box = new QMessageBox(shown, QString::fromUtf8(caption.data(), qsizetype(caption.size())),
+                                QString::fromUtf8(text.data(), qsizetype(text.size())), QMessageBox::Ok, parent_);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    if (modeless_) {
+        box->setWindowModality(Qt::NonModal);
+        box->show();
+        return;
+    }
+    box->exec();
 }
 
 ViewerSession::ViewerSession(std::filesystem::path settingsDirectory, Notifier& notifier)

@@ -17,10 +17,13 @@ namespace eb {
 class MessageBoxNotifier final : public Notifier {
 public:
     void SetParent(QWidget* parent) { parent_ = parent; }
+    // Modeless boxes do not wait for the user to close them.
+    void SetModeless(bool modeless) { modeless_ = modeless; }
     void Notify(std::string_view caption, std::string_view text, NoticeIcon icon) override;
 
 private:
     QWidget* parent_ = nullptr;
+    bool modeless_ = false;
 };
 
 // Everything one run of the viewer reads at start and writes at the end:

@@ -58,10 +58,19 @@ void CloseOnSignals(QWidget& frame) {
 
 // Pop-up lookups while "Popup" is on: requests of later starts, and words
 // selected in other programs.
-void BeginPopups(eb::MainFrame& frame, eb::InstanceServer& server, eb::SelectionWatcher& selection) {
-    server.popupRequested = [&frame](const eb::PopupRequest& request) { return frame.PopUp(request); };
-    QObject::connect(&selection, &eb::SelectionWatcher::lookUpRequested, &frame, [&frame](const QString& word) {
-        frame.PopUp({std::nullopt, {u"", 0, word.toStdU16String(), 0}});
+// A refusal during a pop-up lookup is shown without waiting for the user:
+// the program that asked is waiting for the answer.
+void BeginPopups(eb::MainFrame& frame, eb::InstanceServer& server, eb::SelectionWatcher& selection,
+                 eb::MessageBoxNotifier& notifier) {
+    const auto popUp = [&frame, &notifier](const eb::PopupRequest& request) {
+        notifier.SetModeless(true);
+        const eb::PopupAnswer answer = frame.PopUp(request);
+        notifier.SetModeless(false);
+        return answer;
+    };
+    server.popupRequested = popUp;
+    QObject::connect(&selection, &eb::SelectionWatcher::lookUpRequested, &frame, [popUp](const QString& word) {
+        popUp({std::nullopt, {u"", 0, word.toStdU16String(), 0}});
     });
     selection.Start();
     QObject::connect(&frame, &eb::MainFrame::closing, &frame, [&server, &selection] {
@@ -200,7 +209,7 @@ int main(int argc, char** argv) {
         frame.activateWindow();
     };
     eb::SelectionWatcher selection;
-    if (serving && session.settings.options.popup) BeginPopups(frame, server, selection);
+    if (serving && session.settings.options.popup) BeginPopups(frame, server, selection, notifier);
 
     eb::ApplyWindowPlacement(frame, session.settings.window);
     frame.NewDocumentWindow();

@@ -146,6 +146,12 @@ rows=$(timeout -k 2 10 "$player" --popup 'zzz' 2>>"$work/viewer.log")
 status=$?
 [ "$status" -eq 1 ] || fail "--popup zzz ended with $status"
 [ -z "$rows" ] || fail "--popup zzz printed '$rows'"
+# A book that is not there: the viewer shows its message, and the caller
+# gets its answer without waiting for anyone to close it.
+timeout -k 2 10 "$player" --popup 'たべる' --book '無い辞典' >/dev/null 2>>"$work/viewer.log"
+status=$?
+[ "$status" -eq 1 ] || fail "--popup for a missing book ended with $status, not 1"
+within 5 find_window '^ｴﾗｰ$' || fail "no message for the missing book"
 running "$viewer" || fail "the viewer ended during the pop-up requests"
 
 # SIGTERM closes the main window as its close button does.
