@@ -1,12 +1,19 @@
 #pragma once
-// The books the main window's tests scan: the sample dictionary and a small
-// book of English words.
+// The books the main window's tests scan (the sample dictionary and a small
+// book of English words), and a main window that has found them.
+#include <gtest/gtest.h>
+
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include <QSettings>
+
 #include "Indexes.h"
+#include "MainFrame.h"
 #include "SampleDictionary.h"
+#include "TestSupport.h"
 
 namespace frametest {
 
@@ -19,5 +26,25 @@ inline void WriteBooks(const std::filesystem::path& folder) {
     for (const char* word : {"apple", "banana", "cherry"}) entries.push_back({{word, word, std::string("fruit ") + word}, {}, {}});
     ebmake::WriteSearchableBook(folder / "words", ebmake::BookKind::EPWING, "果物辞典", "WORDS", entries, {});
 }
+
+// A shown main window over temporary settings, its book list filled by a
+// scan of the two books.
+class FrameWithBooks : public testing::Test {
+protected:
+    FrameWithBooks() {
+        WriteBooks(books.path());
+        frame = std::make_unique<eb::MainFrame>(session, layout);
+        frame->resize(900, 700);
+        frame->show();
+        EXPECT_EQ(frame->ScanFolder(QString::fromStdString(books.path().string())), eb::Status::Ok);
+    }
+
+    ebtest::TempDir settings;
+    ebtest::TempDir books;
+    QSettings layout{QString::fromStdString((settings / "layout.ini").string()), QSettings::IniFormat};
+    eb::RecordingNotifier notifier;
+    eb::ViewerSession session{settings.path(), notifier};
+    std::unique_ptr<eb::MainFrame> frame;
+};
 
 }  // namespace frametest

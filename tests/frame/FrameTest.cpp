@@ -32,19 +32,8 @@ using frametest::kDictionary;
 using frametest::kEnglish;
 using frametest::WriteBooks;
 
-class Frame : public testing::Test {
+class Frame : public frametest::FrameWithBooks {
 protected:
-    Frame() {
-        WriteBooks(books.path());
-        frame = std::make_unique<eb::MainFrame>(session, layout);
-        frame->resize(900, 700);
-        frame->show();
-        EXPECT_EQ(frame->ScanFolder(QString::fromStdString(books.path().string())), eb::Status::Ok);
-    }
-    ~Frame() override {
-        frame.reset();
-    }
-
     int Book(const std::u16string& title) const { return session.books.subbooks.FindByTitle(title); }
     QComboBox* BookList() const { return frame->controls().bookList; }
     QComboBox* SearchBox() const { return frame->controls().searchBox; }
@@ -60,12 +49,6 @@ protected:
         return headings;
     }
 
-    ebtest::TempDir settings;
-    ebtest::TempDir books;
-    QSettings layout{QString::fromStdString((settings / "layout.ini").string()), QSettings::IniFormat};
-    eb::RecordingNotifier notifier;
-    eb::ViewerSession session{settings.path(), notifier};
-    std::unique_ptr<eb::MainFrame> frame;
 };
 
 TEST_F(Frame, BarsWindowsAndMenusArePresent) {

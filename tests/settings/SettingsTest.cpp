@@ -99,16 +99,8 @@ std::vector<int> LineHeights(eb::EBView* view) {
     return heights;
 }
 
-class Settings : public testing::Test {
+class Settings : public frametest::FrameWithBooks {
 protected:
-    Settings() {
-        WriteBooks(books.path());
-        frame = std::make_unique<eb::MainFrame>(session, layout);
-        frame->resize(900, 700);
-        frame->show();
-        EXPECT_EQ(frame->ScanFolder(QString::fromStdString(books.path().string())), eb::Status::Ok);
-    }
-
     // Opens the dialog through its command and lets `drive` work it; a dialog
     // that `drive` left open (a failed assertion) is cancelled.
     void RunDialog(const std::function<void(eb::OptionsDialog&)>& drive) {
@@ -140,12 +132,6 @@ protected:
         return view;
     }
 
-    ebtest::TempDir settings;
-    ebtest::TempDir books;
-    QSettings layout{QString::fromStdString((settings / "layout.ini").string()), QSettings::IniFormat};
-    eb::RecordingNotifier notifier;
-    eb::ViewerSession session{settings.path(), notifier};
-    std::unique_ptr<eb::MainFrame> frame;
 };
 
 TEST_F(Settings, TheDialogHasItsPagesInTabOrder) {
