@@ -5,6 +5,7 @@
 
 #include "BookBuilder.h"
 #include "EntryText.h"
+#include "Indexes.h"
 #include "Pictures.h"
 #include "Sounds.h"
 
@@ -14,6 +15,7 @@ namespace {
 constexpr uint32_t kKokugoTextBlock = 3;
 constexpr uint32_t kKokugoMonoBlock = 7;  // behind the multi-search table
 constexpr uint32_t kKokugoMonoPosition = (kKokugoMonoBlock - 1) * 2048;
+constexpr uint32_t kKokugoIndexBlock = kKokugoMonoBlock + 1;
 
 // A sun over a sea: a colour picture for the sample graphics file.
 std::vector<uint8_t> SunsetBmp() {
@@ -51,6 +53,37 @@ std::vector<EntrySource> KokugoEntries(uint32_t picturePosition, const MonoPictu
          "物の形を描いたもの。\n{bmp " + std::to_string(picturePosition) + "}夕日{/bmp}\n{mono " +
              std::to_string(mono.width) + " " + std::to_string(mono.height) + "}家{/mono " +
              std::to_string(kKokugoMonoPosition) + "}"},
+    };
+}
+
+// Every headword of KOKUGO (the reading and the word in brackets) by prefix,
+// exact and suffix match, and its reading again through a one-field compound
+// search, on the blocks after the pictures.
+void AddKokugoIndexes(SubbookSpec& kokugo, const std::vector<EntrySource>& entries, const TextArea& text) {
+    std::vector<IndexWord> headwords, readings;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const std::string heading = PlainHeading(entries[i].heading);
+        const size_t open = heading.find("【"), close = heading.find("】");
+        const std::string reading = heading.substr(0, open);
+        const uint32_t position = text.entries[i].position, headingPosition = text.entries[i].headingPosition;
+        headwords.push_back({reading, position, headingPosition});
+        readings.push_back({reading, position, headingPosition});
+        if (open != std::string::npos && close != std::string::npos) {
+            const size_t first = open + std::string("【").size();
+            headwords.push_back({heading.substr(first, close - first), position, headingPosition});
+        }
+    }
+    uint32_t nextBlock = kKokugoIndexBlock;
+    AddHeadwordIndexes(kokugo, headwords, nextBlock, {});
+    AddCompoundIndexes(kokugo, {readings}, nextBlock, {});
+}
+
+// A few words of English with their Japanese, searchable by headword and keyword.
+std::vector<SearchableEntry> EiwaEntries() {
+    return {
+        {{"apple", "{half}apple{/half}", "りんご。バラ科の果物。"}, {}, {"果物"}},
+        {{"book", "{half}book{/half}", "本。書物。\n（動詞）帳簿に記入する。"}, {}, {"本"}},
+        {{"read", "{half}read{/half}", "読む。"}, {}, {}},
     };
 }
 
@@ -99,11 +132,11 @@ void WriteSampleBooks(const std::filesystem::path& directory) {
     kokugo.directory = "KOKUGO";
     kokugo.narrowGaijiFileName = "GAI16H";
     kokugo.wideGaijiFileName = "GAI16F";
-    AddTextArea(kokugo, LayOutTextArea(KokugoEntries(sunset, house), kKokugoTextBlock));
-    kokugo.indexes.push_back({0x91, 5, 1});
+    const std::vector<EntrySource> kokugoEntries = KokugoEntries(sunset, house);
+    const TextArea kokugoText = LayOutTextArea(kokugoEntries, kKokugoTextBlock);
+    AddTextArea(kokugo, kokugoText);
     kokugo.blocks[kKokugoMonoBlock] = house.bytes;
-    kokugo.multiSearch = {{"複合検索", {{0xA1, 6, 1}}}};
-    kokugo.blocks[6] = std::vector<uint8_t>(2048, 0);
+    AddKokugoIndexes(kokugo, kokugoEntries, kokugoText);
     // A narrow "a" with a macron and a wide circled 1, as dictionaries draw them.
     kokugo.narrowFont = GaijiFontSpec{8, 16, 0xA121, {{
         "", "", "", ".#####.", "", "", "..###..", ".....#.", "..####.", ".#...#.", ".#...#.", "..####.",
@@ -116,8 +149,8 @@ void WriteSampleBooks(const std::filesystem::path& directory) {
     SubbookSpec eiwa;
     eiwa.title = "サンプル英和辞典";
     eiwa.directory = "EIWA";
-    eiwa.indexes = {{0x00, 2, 1}, {0x91, 3, 1}};
-    eiwa.blocks[3] = std::vector<uint8_t>(2048, 0);
+    uint32_t eiwaNextBlock = 0;
+    AddSearchableEntries(eiwa, EiwaEntries(), {}, eiwaNextBlock);
     epwing.subbooks = {kokugo, eiwa};
     WriteBook(directory / "epwing", epwing);
     WriteGraphicsFile(directory / "epwing", kokugo.directory, epwing.extendedGraphicsFileName, graphics);
