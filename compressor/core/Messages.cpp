@@ -1,7 +1,6 @@
 #include "Messages.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <iterator>
 
 namespace compressor {
@@ -116,19 +115,6 @@ void AppendArgument(std::string& out, const MessageArgument& argument) {
 }
 
 }  // namespace
-
-Language LanguageFromLocale(std::string_view localeName) {
-    return localeName.starts_with("ja") ? Language::Japanese : Language::English;
-}
-
-Language UserLanguage() {
-    // The same order of precedence as the C library uses for messages.
-    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* value = std::getenv(variable);
-        if (value && *value) return LanguageFromLocale(value);
-    }
-    return Language::English;
-}
 
 std::string_view MessageText(Language language, MessageId id) { return TextOf(kMessages, language, id); }
 

@@ -5,16 +5,13 @@
 #include <string_view>
 #include <variant>
 
+#include "UserLanguage.h"
+
 namespace compressor {
 
-// The compressor speaks the user's language when that is Japanese and
-// English to everybody else; the choice is made once when the program starts.
-enum class Language { English, Japanese };
-
-// `ja`, `ja_JP.UTF-8` and the like give Japanese; everything else English.
-Language LanguageFromLocale(std::string_view localeName);
-// The language of the locale the user runs under (LC_ALL, LC_MESSAGES, LANG).
-Language UserLanguage();
+using eb::Language;
+using eb::LanguageOfLocale;
+using eb::UserLanguage;
 
 // The numbers of the compressor's string table. The window and the command
 // line share them, so a result line reads the same in both.

@@ -8,7 +8,7 @@ namespace {
 
 using compressor::FormatMessage;
 using compressor::Language;
-using compressor::LanguageFromLocale;
+using compressor::LanguageOfLocale;
 
 TEST(Messages, JapaneseLocalesGetJapaneseAndAllOthersEnglish) {
     struct Case {
@@ -19,7 +19,7 @@ TEST(Messages, JapaneseLocalesGetJapaneseAndAllOthersEnglish) {
                          Case{"ja", Language::Japanese}, Case{"en_US.UTF-8", Language::English},
                          Case{"C", Language::English}, Case{"POSIX", Language::English}, Case{"", Language::English},
                          Case{"de_DE", Language::English}, Case{"JA_JP", Language::English}}) {
-        EXPECT_EQ(LanguageFromLocale(c.locale), c.language) << c.locale;
+        EXPECT_EQ(LanguageOfLocale(c.locale), c.language) << c.locale;
     }
 }
 

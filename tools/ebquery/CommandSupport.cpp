@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cstdio>
-#include <cstdlib>
 #include <utility>
 #include <iostream>
 
@@ -41,14 +40,6 @@ PaintingApplication::PaintingApplication() {
 PaintingApplication::~PaintingApplication() {
     application_.reset();
     qInstallMessageHandler(nullptr);
-}
-
-Language UserLanguage() {
-    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* value = std::getenv(variable);
-        if (value && *value) return std::string_view(value).starts_with("ja") ? Language::Japanese : Language::English;
-    }
-    return Language::English;
 }
 
 std::optional<std::string> FilledIn(std::string_view format, std::string_view text) {

@@ -12,6 +12,7 @@
 #include "Notifier.h"
 #include "Status.h"
 #include "Subbooks.h"
+#include "UserLanguage.h"
 
 #include <nlohmann/json.hpp>
 
@@ -37,13 +38,8 @@ private:
     std::unique_ptr<QGuiApplication> application_;
 };
 
-// ebquery speaks Japanese under a Japanese locale and English to everybody
-// else; the choice is made once when the program starts.
-enum class Language { English, Japanese };
-
-// `ja`, `ja_JP.UTF-8` and the like in LC_ALL, LC_MESSAGES or LANG (the C
-// library's order for messages) give Japanese.
-Language UserLanguage();
+using eb::Language;
+using eb::UserLanguage;
 
 // The argument that `format` ("...%s..." or "...%d...") was filled with to
 // give `text`, or nullopt when `text` is not of that form.

@@ -3,8 +3,8 @@
 
 namespace eb {
 
-// The viewer speaks Japanese to a user whose locale is Japanese and English
-// to everybody else; its command-line messages follow the same choice.
+// Every program here speaks Japanese to a user whose locale is Japanese and
+// English to everybody else; each makes the choice once when it starts.
 enum class Language { English, Japanese };
 
 // `ja`, `ja_JP.UTF-8` and the like give Japanese; everything else English.
