@@ -37,7 +37,7 @@ sizes="16 22 24 32 48 64 128 256"
         share/applications/org.varnelwick.EBPlayer.desktop share/applications/org.varnelwick.EBCompressor.desktop \
         share/metainfo/org.varnelwick.EBPlayer.metainfo.xml \
         share/icons/hicolor/scalable/apps/varnelwick-eb.svg \
-        share/man/man1/ebquery.1 share/man/man1/VarnelwickEBPlayer.1 share/man/man1/VarnelwickEBCompressor.1 \
+        share/man/man1/ebquery.1.gz share/man/man1/VarnelwickEBPlayer.1.gz share/man/man1/VarnelwickEBCompressor.1.gz \
         share/bash-completion/completions/ebquery
     for size in $sizes; do echo "share/icons/hicolor/${size}x${size}/apps/varnelwick-eb.png"; done
     # The sample dictionary as the build made it.
@@ -76,7 +76,7 @@ if command -v appstreamcli >/dev/null; then
 fi
 
 # --- manual pages: no warnings, every option of the program's help
-page_text() { MANWIDTH=80 man --warnings -l "$usr/share/man/man1/$1.1" 2>"$work/man.err" | col -bx; }
+page_text() { MANWIDTH=80 man --warnings -l "$usr/share/man/man1/$1.1.gz" 2>"$work/man.err" | col -bx; }
 options_of() { grep -oE -- '(^|[ ,[(|])--?[a-z][a-z-]*' | grep -oE -- '--?[a-z][a-z-]*' | sort -u; }
 check_page() {
     local page=$1 help=$2 text option
