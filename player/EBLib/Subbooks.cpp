@@ -7,18 +7,17 @@
 
 namespace eb {
 
+uint32_t SubbookTable::MaskOf(const std::u16string& title) {
+    auto known = std::find_if(titleGroups_.begin(), titleGroups_.end(),
+                              [&](const TitleGroup& pair) { return pair.title == title; });
+    if (known != titleGroups_.end()) return known->mask;
+    titleGroups_.push_back({title, 0});
+    return 0;
+}
+
 Status SubbookTable::Add(SubbookRecord record) {
     if (Count() >= kCapacity) return Status::SubbookTableFull;
-    if (!record.isGroupEntry()) {
-        auto known = std::find_if(titleGroups_.begin(), titleGroups_.end(),
-                                  [&](const TitleGroup& pair) { return pair.title == record.title; });
-        if (known != titleGroups_.end()) {
-            record.groupBits = known->mask;
-        } else {
-            titleGroups_.push_back({record.title, 0});
-            record.groupBits = 0;
-        }
-    }
+    if (!record.isGroupEntry()) record.groupBits = MaskOf(record.title);
     records_.push_back(std::move(record));
     return Status::Ok;
 }
@@ -43,6 +42,15 @@ void SubbookTable::AppendGroupEntries(const std::array<std::u16string, kGroupSlo
         if (Add(std::move(entry)) != Status::Ok) break;
         if (firstGroupEntry_ < 0) firstGroupEntry_ = realCount;
     }
+}
+
+void SubbookTable::ReplaceGroups(const std::array<std::u16string, kGroupSlots>& groupNames,
+                                 std::vector<TitleGroup> memberships) {
+    if (firstGroupEntry_ >= 0) records_.resize(static_cast<size_t>(firstGroupEntry_));
+    firstGroupEntry_ = -1;
+    titleGroups_ = std::move(memberships);
+    for (SubbookRecord& record : records_) record.groupBits = MaskOf(record.title);
+    AppendGroupEntries(groupNames);
 }
 
 const SubbookRecord* SubbookTable::Get(int index) const {

@@ -68,6 +68,10 @@ public:
     void Clear();
     // One entry per named group slot 0-30 (slot 31, the hidden books, gets none).
     void AppendGroupEntries(const std::array<std::u16string, kGroupSlots>& groupNames);
+    // Takes new groups: the memberships replace the title-group list, every
+    // real subbook takes its title's mask, and the group entries are made
+    // again from the names.
+    void ReplaceGroups(const std::array<std::u16string, kGroupSlots>& groupNames, std::vector<TitleGroup> memberships);
 
     int Count() const { return static_cast<int>(records_.size()); }
     const SubbookRecord* Get(int index) const;
@@ -88,6 +92,8 @@ public:
 
 private:
     std::optional<std::string> DataFilePath(int index, const std::u16string& fileName) const;
+    // The mask recorded for a title, adding the title with no groups when it has none.
+    uint32_t MaskOf(const std::u16string& title);
 
     std::vector<SubbookRecord> records_;
     std::vector<TitleGroup> titleGroups_;

@@ -195,6 +195,42 @@ TEST_F(ScanTest, GroupEntriesFollowTheRealSubbooks) {
     EXPECT_EQ(reader.SelectSubbook(7), eb::Status::SubbookNotSelectable);
 }
 
+// New groups from the settings: the old group entries go, the books take
+// their titles' new masks and the named groups follow the books again.
+TEST_F(ScanTest, ReplacedGroupsRebuildTheGroupEntriesAndMasks) {
+    BookSpec book;
+    book.subbooks = {Subbook("甲", "ONE"), Subbook("乙", "TWO"), Subbook("丙", "THREE")};
+    ebmake::WriteBook(dir.path(), book);
+    context.groupNames[0] = u"旧";
+    context.groupNames[2] = u"古";
+    context.subbooks.titleGroups().push_back({u"甲", 0b101});
+    ASSERT_EQ(Scan(), eb::Status::Ok);
+    ASSERT_EQ(context.subbooks.Count(), 5);
+
+    std::array<std::u16string, eb::kGroupSlots> names{};
+    names[1] = u"新";
+    context.subbooks.ReplaceGroups(names, {{u"乙", 0b10}, {u"甲", 0}, {u"不在", 0b11}});
+    ASSERT_EQ(context.subbooks.Count(), 4);
+    EXPECT_EQ(context.subbooks.FirstGroupEntry(), 3);
+    EXPECT_EQ(Record(3).title, u"新");
+    EXPECT_EQ(Record(3).groupBits, 1u);
+    EXPECT_EQ(Record(0).groupBits, 0u);
+    EXPECT_EQ(Record(1).groupBits, 0b10u);
+    EXPECT_TRUE(context.subbooks.IsInGroup(1, 1));
+    EXPECT_FALSE(context.subbooks.IsInGroup(0, 0));
+    // A book the memberships leave out is listed with no groups; an absent one keeps its mask.
+    const std::vector<eb::TitleGroup>& kept = context.subbooks.titleGroups();
+    ASSERT_EQ(kept.size(), 4u);
+    EXPECT_EQ(kept[2].title, u"不在");
+    EXPECT_EQ(kept[2].mask, 0b11u);
+    EXPECT_EQ(kept[3].title, Record(2).title);
+    EXPECT_EQ(kept[3].mask, 0u);
+
+    context.subbooks.ReplaceGroups({}, kept);
+    EXPECT_EQ(context.subbooks.Count(), 3);
+    EXPECT_EQ(context.subbooks.FirstGroupEntry(), -1);
+}
+
 TEST_F(ScanTest, BooksOfTheSameTitleShareTheirGroupMask) {
     ebmake::WriteBook(dir / "1", OneSubbookBook(BookKind::EPWING, "同名辞典", "ONE"));
     ebmake::WriteBook(dir / "2", OneSubbookBook(BookKind::EB, "同名辞典", "TWO"));
