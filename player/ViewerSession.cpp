@@ -20,7 +20,9 @@ void MessageBoxNotifier::Notify(std::string_view caption, std::string_view text,
 }
 
 ViewerSession::ViewerSession(std::filesystem::path settingsDirectory, Notifier& notifier)
-    : books(notifier), directory_(std::move(settingsDirectory)) {}
+    : books(notifier), directory_(std::move(settingsDirectory)) {
+    books.gaijiMaps.SetSettingsDirectory(directory_);
+}
 
 SettingsFiles ViewerSession::Files() { return {directory_, books, settings, bookmarks, &bookmarkTree}; }
 

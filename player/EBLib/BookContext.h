@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Gaiji.h"
+#include "GaijiMap.h"
 #include "HitList.h"
 #include "JisTextTable.h"
 #include "Normalize.h"
@@ -24,6 +25,8 @@ struct BookContext {
     SubbookTable subbooks;
     // Every subbook's external characters, ready to draw.
     GaijiCache gaiji;
+    // Every subbook's map of external characters to Unicode, read by the scan.
+    GaijiMaps gaijiMaps;
     // Names of the book groups; an empty name is an unused slot.
     std::array<std::u16string, kGroupSlots> groupNames{};
     // Set by the content display: an entry asked for by a position inside it

@@ -249,6 +249,7 @@ Status ScanBooks(BookContext& context, const fs::path& folder, Progress* progres
         [&](const WalkedFolder& found) { return !NamesACatalog(found.names) || ReadBookDirectory(context, found.path); },
         progress);
     context.subbooks.AppendGroupEntries(context.groupNames);
+    context.gaijiMaps.Load(context.subbooks, context.notifier);
     return walked == WalkResult::Cancelled ? Status::Cancelled : Status::Ok;
 }
 

@@ -489,4 +489,14 @@ std::u16string Utf8ToUtf16(std::string_view text) {
     return out;
 }
 
+bool IsValidUtf8(std::string_view text) {
+    constexpr std::string_view kEncodedReplacement = "\xEF\xBF\xBD";
+    while (!text.empty()) {
+        const Utf8Step step = DecodeUtf8(text);
+        if (step.code == kReplacementCharacter && !text.starts_with(kEncodedReplacement)) return false;
+        text.remove_prefix(step.length);
+    }
+    return true;
+}
+
 }  // namespace eb

@@ -10,6 +10,7 @@
 #include "Catalog.h"
 #include "Codes.h"
 #include "ColorChart.h"
+#include "GaijiMap.h"
 #include "JisTextTable.h"
 #include "Notifier.h"
 #include "TextCursor.h"
@@ -487,9 +488,7 @@ void TextDecoder::Gaiji(uint16_t code) {
         PutField(*list_, record, record::GaijiChar::kWidthClass, halfWidth_ ? 1 : 2);
         return;
     }
-    char text[8];
-    std::snprintf(text, sizeof text, "[%c%04X]", halfWidth_ ? 'H' : 'F', code);
-    PutText(std::u16string(text, text + std::strlen(text)));
+    PutText(RawGaijiText(code, !halfWidth_));
 }
 
 void TextDecoder::Control(uint8_t code, uint32_t at) {
