@@ -1,5 +1,6 @@
-// Fuzzes the full-text search: the input's first bytes choose the book kind
-// and the word, the rest is the text area of a one-subbook book. The search,
+// Fuzzes the full-text search: the input's first bytes choose the book kind,
+// the word and whether a second thread walks the area's second half, the
+// rest is the text area of a one-subbook book. The search,
 // which passes over entries it can tell cannot hold the word, must find
 // exactly the entries that decoding every entry of the walk finds, and say
 // exactly the same to the user; it aborts otherwise.
@@ -37,7 +38,7 @@ void WriteSeeds(const std::filesystem::path& directory) {
         const ebmake::TextArea area = fuzzseeds::SeedTextArea(kTextBlock, kind == kLatin);
         for (uint8_t word = 0; word < std::size(kWords); word += 2)
             fuzzseeds::Write(directory, "text-" + std::to_string(kind) + "-" + std::to_string(word), area.bytes,
-                             {kind, word, 0, 0});
+                             {kind, word, static_cast<uint8_t>(word / 2 % 2), 0});
     }
 }
 
@@ -59,7 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<std::string> expectedNotices = TakeNotices(books.notifier());
 
     context.damage.BeginOperation();
-    eb::Searcher searcher(book);
+    eb::SearchOptions options;
+    options.fullTextThreads = data[2] % 2 + 1;
+    options.fullTextSplitFrom = 0;
+    eb::Searcher searcher(book, options);
     searcher.Search(0, word, eb::kMethodFullText);
     std::vector<uint32_t> found;
     for (const eb::Hit& hit : context.hits.hits()) found.push_back(hit.textPosition);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "Catalog.h"
 #include "Codes.h"
 #include "FullTextScan.h"
+#include "FullTextWalk.h"
 #include "Highlighter.h"
 #include "Normalize.h"
 #include "TextAreaWalk.h"
@@ -33,6 +35,9 @@ constexpr int kPhraseMethods[] = {kMethodPrefix, kMethodHeadingKeyword, kMethodB
 constexpr int kSuffixMethods[] = {kMethodSuffix};
 constexpr int kPrefixMethods[] = {kMethodPrefix};
 constexpr int kExactMethods[] = {kMethodExact};
+// How often a search waiting for the second half of a full-text walk asks
+// whether it was cancelled.
+constexpr std::chrono::milliseconds kCancelPoll{20};
 
 bool IsSpace(char16_t c) { return c == u' ' || c == u'\u3000'; }
 
@@ -724,32 +729,34 @@ Status Searcher::FullTextSearch(int subbook, std::u16string_view word) {
         return Status::OutOfMemory;
     }
     if (terms->empty()) return Status::NothingFound;
-    TextAreaWalk walk(book_);
-    TextAreaSkim skim(book_, walk, *terms, latin);
+    FullTextWalker walker(book_, *terms, latin);
+    const TextAreaWalk& walk = walker.walk();
     const uint32_t start = walk.start();
     const uint32_t end = walk.end();
-    std::string key;
+    // A large area is walked from its middle on by a second thread at the
+    // same time; its verdicts are taken over when this walk gets there.
+    std::optional<SecondHalfWalk> secondHalf;
+    if (options_.fullTextThreads >= 2 && !walk.empty() && end - start >= options_.fullTextSplitFrom) {
+        secondHalf.emplace(book_.context().subbooks, subbook, *terms, latin, start + ((end - start) / 2 & ~1u));
+    }
     int shownPercent = -1;
     for (int32_t position = walk.empty() ? -1 : static_cast<int32_t>(start); position >= 0;) {
         if (Cancelled()) return Status::Cancelled;
         const int percent = static_cast<int>(int64_t{position - static_cast<int32_t>(start)} * 100 / (end - start));
         if (progress_ && percent != shownPercent) progress_->SetPercent(shownPercent = percent);
         const auto here = static_cast<uint32_t>(position);
-        // Most entries cannot hold the word, and need no decoding to tell.
-        if (const std::optional<int32_t> next = skim.PassOver(here)) {
-            position = *next;
-            continue;
+        while (secondHalf && !secondHalf->Ready(here)) {
+            if (Cancelled()) return Status::Cancelled;
+            secondHalf->Wait(kCancelPoll);
         }
-        book_.file().Seek(position);
-        key.clear();
-        const Status decoded = book_.DecodeKeyText(key, 0, static_cast<int32_t>(end));
-        const bool all = std::ranges::all_of(*terms, [&](const std::string& t) { return ContainsTerm(key, t, latin); });
-        if (decoded == Status::Ok && all) {
+        std::optional<EntryVerdict> verdict = secondHalf ? secondHalf->VerdictOn(here) : std::nullopt;
+        if (!verdict) verdict = walker.Judge(here);
+        if (verdict->holds) {
             const Status added = AddHit(subbook, here, here);
             if (added == Status::HitListFull) break;
             if (progress_) progress_->SetStatusText(FormatCount(kHitsFoundFormat, hits().Count() - subbookFirstHit_));
         }
-        position = walk.Next(position, decoded);
+        position = verdict->next;
     }
     if (progress_) progress_->SetPercent(100);
     return hits().Count() > subbookFirstHit_ ? Status::Ok : Status::NothingFound;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -46,6 +47,11 @@ struct SearchOptions {
     // unsearchable word is told; a lookup made while the user types is neither.
     bool recordHistory = true;
     bool tellUnsearchable = true;
+    // The full-text walk of a text area of at least fullTextSplitFrom bytes
+    // is shared between the caller's thread and a second one on a machine
+    // with a second core; 1 keeps it on the caller's thread.
+    unsigned fullTextThreads = std::thread::hardware_concurrency() >= 2 ? 2 : 1;
+    uint32_t fullTextSplitFrom = 4 << 20;
 };
 
 // What a long search shows while it runs, and how it learns of a cancel.

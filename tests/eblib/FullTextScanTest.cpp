@@ -12,6 +12,7 @@
 #include "Catalog.h"
 #include "FullTextReference.h"
 #include "FullTextScan.h"
+#include "FullTextWalk.h"
 #include "Indexes.h"
 #include "Normalize.h"
 #include "Search.h"
@@ -43,9 +44,13 @@ Outcome ReferenceScan(eb::Book& book, eb::RecordingNotifier& notifier, const std
     return outcome;
 }
 
-Outcome Search(eb::Book& book, eb::RecordingNotifier& notifier, const std::u16string& word) {
+// The search on one thread, or on two however small the area.
+Outcome Search(eb::Book& book, eb::RecordingNotifier& notifier, const std::u16string& word, unsigned threads) {
     book.context().damage.BeginOperation();
-    eb::Searcher searcher(book);
+    eb::SearchOptions options;
+    options.fullTextThreads = threads;
+    options.fullTextSplitFrom = 0;
+    eb::Searcher searcher(book, options);
     searcher.Search(0, word, eb::kMethodFullText);
     Outcome outcome;
     for (const eb::Hit& hit : book.context().hits.hits()) outcome.hits.push_back(hit.textPosition);
@@ -89,9 +94,11 @@ protected:
 
     void ExpectSameAsReference(const std::u16string& word) {
         const Outcome expected = ReferenceScan(book_, notifier_, word);
-        const Outcome found = Search(book_, notifier_, word);
-        EXPECT_EQ(found.hits, expected.hits) << eb::Utf16ToUtf8(word);
-        EXPECT_EQ(found.notices, expected.notices) << eb::Utf16ToUtf8(word);
+        for (const unsigned threads : {1u, 2u}) {
+            const Outcome found = Search(book_, notifier_, word, threads);
+            EXPECT_EQ(found.hits, expected.hits) << eb::Utf16ToUtf8(word) << ", threads " << threads;
+            EXPECT_EQ(found.notices, expected.notices) << eb::Utf16ToUtf8(word) << ", threads " << threads;
+        }
         ++compared_;
         if (!expected.hits.empty()) ++withHits_;
     }
@@ -149,6 +156,94 @@ TEST_F(FullTextScan, RandomWordsFindWhatDecodingEveryEntryFinds) {
         ExpectSameAsReference(word);
     }
     EXPECT_GE(withHits_, 80);
+}
+
+// A text file cut short three quarters into its text area: the entry at the
+// cut is reported as damage, on two threads as on one, and the hits are
+// those of decoding every entry.
+TEST_F(FullTextScan, DamageInTheSecondHalfIsToldAsOnOneThread) {
+    ASSERT_EQ(book_.SelectSubbook(0), eb::Status::Ok);
+    const eb::TextAreaWalk walk(book_);
+    const std::filesystem::path text = dir_.path() / "SUB" / "DATA" / "HONMON";
+    std::filesystem::resize_file(text, walk.start() + (walk.end() - walk.start()) * 3 / 4 + 1);
+    book_.CloseFile();
+    for (const std::u16string word : {u"日本", u"稀有", u"見出"}) ExpectSameAsReference(word);
+    EXPECT_EQ(withHits_, 2);
+    EXPECT_FALSE(ReferenceScan(book_, notifier_, u"日本").notices.empty());
+}
+
+// What the user sees of a search while it runs, and a cancel after so many
+// questions.
+class RecordedProgress : public eb::SearchProgress {
+public:
+    explicit RecordedProgress(int cancelAt) : cancelAt_(cancelAt) {}
+    bool Cancelled() override { return ++asked_ >= cancelAt_; }
+    void SetPercent(int percent) override { shown.push_back(std::to_string(percent) + "%"); }
+    void SetStatusText(std::string_view text) override { shown.emplace_back(text); }
+    std::vector<std::string> shown;
+
+private:
+    int cancelAt_;
+    int asked_ = 0;
+};
+
+TEST_F(FullTextScan, ProgressAndCancelAsOnOneThread) {
+    struct Run {
+        eb::Status status;
+        std::vector<std::string> shown;
+        std::vector<uint32_t> hits;
+        bool operator==(const Run&) const = default;
+    };
+    const auto run = [&](unsigned threads, int cancelAt) {
+        eb::SearchOptions options;
+        options.fullTextThreads = threads;
+        options.fullTextSplitFrom = 0;
+        RecordedProgress progress(cancelAt);
+        eb::Searcher searcher(book_, options, &progress);
+        Run result{searcher.Search(0, u"日本", eb::kMethodFullText), progress.shown, {}};
+        for (const eb::Hit& hit : context_.hits.hits()) result.hits.push_back(hit.textPosition);
+        return result;
+    };
+    // Cancelled early, in the second half, and never: a cancelled search
+    // keeps the hits found before it.
+    const Run whole = run(1, INT32_MAX);
+    EXPECT_EQ(run(2, INT32_MAX), whole);
+    for (const int cancelAt : {50, 2500}) {
+        const Run one = run(1, cancelAt);
+        EXPECT_EQ(run(2, cancelAt), one) << cancelAt;
+        EXPECT_LT(one.shown.size(), whole.shown.size()) << cancelAt;
+    }
+}
+
+// The walk started from the middle of the area meets the caller's walk at
+// once and judges each entry past the middle as the caller would, until the
+// first entry whose decoding reports something, which it leaves to the
+// caller with everything after it.
+TEST_F(FullTextScan, SecondHalfJudgesAsTheCallerWould) {
+    ASSERT_EQ(book_.SelectSubbook(0), eb::Status::Ok);
+    for (const std::u16string word : {u"日本", u"稀有", u"ABC"}) {
+        const std::vector<std::string> terms = *eb::FullTextTerms(word, false);
+        eb::FullTextWalker walker(book_, terms, false);
+        const uint32_t middle = walker.walk().start() + ((walker.walk().end() - walker.walk().start()) / 2 & ~1u);
+        eb::SecondHalfWalk half(context_.subbooks, 0, terms, false, middle);
+        int pastTheMiddle = 0, taken = 0;
+        bool reported = false;
+        for (int32_t position = static_cast<int32_t>(walker.walk().start()); position >= 0;) {
+            const auto here = static_cast<uint32_t>(position);
+            const std::optional<eb::EntryVerdict> ahead = half.VerdictOn(here);
+            const eb::EntryVerdict verdict = walker.Judge(here);
+            reported = reported || !TakeNotices(notifier_).empty();
+            if (here >= middle) ++pastTheMiddle;
+            if (ahead) {
+                ++taken;
+                EXPECT_FALSE(reported) << eb::Utf16ToUtf8(word) << " at " << here;
+                EXPECT_EQ(ahead->holds, verdict.holds) << eb::Utf16ToUtf8(word) << " at " << here;
+                EXPECT_EQ(ahead->next, verdict.next) << eb::Utf16ToUtf8(word) << " at " << here;
+            }
+            position = verdict.next;
+        }
+        EXPECT_GT(taken, pastTheMiddle / 4) << eb::Utf16ToUtf8(word);
+    }
 }
 
 TEST(FullTextAnchor, FindsEveryPlaceATermCouldBegin) {
