@@ -597,7 +597,9 @@ Status Searcher::AddHit(int subbook, uint32_t headingPosition, uint32_t textPosi
         listFull_ = true;
         return Status::HitListFull;
     }
-    const std::optional<size_t> listed = ListedAt(subbook, textPosition);
+    // The full-text walk meets each entry once, going forward, and is the
+    // only search of its subbook: nothing it finds can be listed already.
+    const std::optional<size_t> listed = method_ == kMethodFullText ? std::nullopt : ListedAt(subbook, textPosition);
     const bool keyword = method_ == kMethodBodyKeyword || method_ == kMethodHeadingKeyword;
     if (keyword && keywordNumber_ > 0) {
         if (listed && *listed >= subbookFirstHit_) list[*listed].marks |= kMarkedByKeyword;
