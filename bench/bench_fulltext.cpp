@@ -12,7 +12,8 @@
 //
 // Every repetition of every figure runs interleaved with the others (the
 // defaults below ask for seven); the summary after the table gives the
-// medians and their ratios.
+// medians and their ratios, on one thread, then the CPU and wall times of
+// the search on one thread and on two.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -191,19 +192,33 @@ double GrepStartup(size_t word) {
     return measured[word] = times[times.size() / 2];
 }
 
-void FullText(benchmark::State& state, size_t book, size_t word) {
+double WallSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The search on `threads` threads; its CPU time is that of every thread of
+// the process, and the wall time it took is reported beside it.
+void FullText(benchmark::State& state, size_t book, size_t word, unsigned threads) {
     Books& books = Shared();
     eb::RecordingNotifier notifier;
     eb::BookContext context{notifier};
     eb::ScanBooks(context, books.root / kBooks[book]);
     eb::Book reader(context);
-    eb::Searcher searcher(reader);
+    eb::SearchOptions options;
+    options.fullTextThreads = threads;
+    eb::Searcher searcher(reader, options);
+    double wall = 0;
     for (auto _ : state) {
         const double start = ProcessCpuSeconds();
+        const double wallStart = WallSeconds();
         benchmark::DoNotOptimize(searcher.Search(0, word == 0 ? kAbsentWord : kCommonWord, eb::kMethodFullText));
+        wall += WallSeconds() - wallStart;
         state.SetIterationTime(ProcessCpuSeconds() - start);
     }
     state.counters["hits"] = static_cast<double>(context.hits.Count());
+    state.counters["wall_ms"] = wall * 1e3 / static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * books.areaBytes));
 }
 
@@ -230,6 +245,8 @@ public:
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
             times_[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
+            if (const auto wall = run.counters.find("wall_ms"); wall != run.counters.end())
+                walls_[run.run_name.function_name].push_back(wall->second.value);
         }
     }
 
@@ -252,22 +269,39 @@ public:
         }
         std::printf("ratio: grep's time / the search's time (goal: absent >= 1.0, common >= 0.5); "
                     "vs plain: the time / the plain book's (goal <= 1.5)\n");
+        std::printf("\none thread and two: CPU and wall medians (ms)\n");
+        std::printf("%-8s %-8s %9s %9s %9s %9s %11s\n", "book", "word", "cpu 1", "cpu 2", "wall 1", "wall 2",
+                    "wall 2 / 1");
+        for (size_t word = 0; word < 2; ++word) {
+            for (size_t book = 0; book < std::size(kBooks); ++book) {
+                const double wall1 = Median(walls_, FullTextName(book, word, 1));
+                const double wall2 = Median(walls_, FullTextName(book, word, 2));
+                if (wall1 <= 0 || wall2 <= 0) continue;
+                std::printf("%-8s %-8s %9.2f %9.2f %9.2f %9.2f %10.2fx\n", kBooks[book], kWordNames[word],
+                            Median(FullTextName(book, word, 1)), Median(FullTextName(book, word, 2)), wall1, wall2,
+                            wall2 / wall1);
+            }
+        }
     }
 
-    static std::string FullTextName(size_t book, size_t word) {
-        return "FullText/" + std::string(kBooks[book]) + "/" + kWordNames[word];
+    static std::string FullTextName(size_t book, size_t word, unsigned threads = 1) {
+        return std::string(threads == 1 ? "FullText/" : "FullTextTwoThreads/") + kBooks[book] + "/" + kWordNames[word];
     }
 
 private:
-    double Median(const std::string& name) {
-        const auto found = times_.find(name);
-        if (found == times_.end() || found->second.empty()) return 0;
+    using Samples = std::map<std::string, std::vector<double>>;
+
+    double Median(const std::string& name) { return Median(times_, name); }
+    static double Median(const Samples& samples, const std::string& name) {
+        const auto found = samples.find(name);
+        if (found == samples.end() || found->second.empty()) return 0;
         std::vector<double> values = found->second;
         std::ranges::sort(values);
         return values[values.size() / 2];
     }
 
-    std::map<std::string, std::vector<double>> times_;
+    Samples times_;
+    Samples walls_;  // ms
 };
 
 }  // namespace
@@ -275,8 +309,11 @@ private:
 int main(int argc, char** argv) {
     for (size_t word = 0; word < 2; ++word) {
         for (size_t book = 0; book < std::size(kBooks); ++book) {
-            benchmark::RegisterBenchmark(RatioReporter::FullTextName(book, word).c_str(), FullText, book, word)
-                ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+            for (const unsigned threads : {1u, 2u}) {
+                benchmark::RegisterBenchmark(RatioReporter::FullTextName(book, word, threads).c_str(), FullText, book,
+                                             word, threads)
+                    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+            }
         }
         benchmark::RegisterBenchmark(("Grep/" + std::string(kWordNames[word])).c_str(), Grep, word)
             ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
