@@ -3,6 +3,7 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace eb {
@@ -12,7 +13,10 @@ StringInputDialog::StringInputDialog(const QString& title, const QString& prompt
     : QDialog(parent), prompt_(new QLabel(prompt, this)), edit_(new QLineEdit(text, this)) {
     setWindowTitle(title);
     prompt_->setWordWrap(true);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    auto* buttons = new QDialogButtonBox(this);
+    ok_ = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    ok_->setDefault(true);
+    buttons->addButton(QString::fromUtf8("ｷｬﾝｾﾙ"), QDialogButtonBox::RejectRole);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
@@ -21,15 +25,34 @@ StringInputDialog::StringInputDialog(const QString& title, const QString& prompt
     layout->addWidget(buttons);
     resize(420, sizeHint().height());
     edit_->selectAll();
+    edit_->setFocus(Qt::OtherFocusReason);
+}
+
+void StringInputDialog::AskForName(int maxLength) {
+    edit_->setMaxLength(maxLength);
+    const auto update = [this] { ok_->setEnabled(!edit_->text().isEmpty()); };
+    connect(edit_, &QLineEdit::textChanged, this, update);
+    update();
 }
 
 QString StringInputDialog::text() const { return edit_->text(); }
 
+std::optional<QString> StringInputDialog::Answer(StringInputDialog& dialog) {
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.text();
+}
+
 std::optional<QString> StringInputDialog::Ask(QWidget* parent, const QString& title, const QString& prompt,
                                               const QString& text) {
     StringInputDialog dialog(title, prompt, text, parent);
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    return dialog.text();
+    return Answer(dialog);
+}
+
+std::optional<QString> StringInputDialog::AskName(QWidget* parent, const QString& title, const QString& prompt,
+                                                  const QString& text, int maxLength) {
+    StringInputDialog dialog(title, prompt, text, parent);
+    dialog.AskForName(maxLength);
+    return Answer(dialog);
 }
 
 }  // namespace eb

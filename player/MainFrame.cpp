@@ -54,6 +54,19 @@ bool IsAscii(const std::u16string& word) {
 // The view a document window shows.
 EBView* ViewOf(QMdiSubWindow* window) { return window ? qobject_cast<EBView*>(window->widget()) : nullptr; }
 
+// The name of the group entry `book`; empty for a real book or none.
+std::u16string GroupTitle(const SubbookTable& table, int book) {
+    const SubbookRecord* record = table.Get(book);
+    return record && record->isGroupEntry() ? record->title : std::u16string();
+}
+
+// The group entry of that name; -1 when no group has it.
+int GroupEntryNamed(const SubbookTable& table, const std::u16string& name) {
+    for (int book = std::max(table.FirstGroupEntry(), 0); book < table.Count(); ++book)
+        if (GroupTitle(table, book) == name) return book;
+    return -1;
+}
+
 }  // namespace
 
 MainFrame::MainFrame(ViewerSession& session, QSettings& layout)
@@ -358,10 +371,37 @@ void MainFrame::ApplyContentFont() {
 }
 
 void MainFrame::ShowOptions() {
+    // A group's place in the book list follows its slot, which the group page
+    // may change: what each view searches is remembered by name.
+    std::vector<std::pair<EBView*, std::u16string>> groups;
+    for (EBView* view : Views())
+        groups.emplace_back(view, GroupTitle(session_.books.subbooks, view->display().book().selectedSubbook()));
     OptionsDialog dialog(session_.settings, session_.books, this);
     if (dialog.exec() != QDialog::Accepted) return;
     ApplyOptions();
+    RefillBookLists(groups);
     SaveSettings();
+}
+
+std::vector<EBView*> MainFrame::Views() const {
+    std::vector<EBView*> views;
+    for (QMdiSubWindow* window : documents_->subWindowList()) views.push_back(ViewOf(window));
+    views.push_back(popupView_);
+    return views;
+}
+
+void MainFrame::RefillBookLists(const std::vector<std::pair<EBView*, std::u16string>>& groups) {
+    EBView* active = ActiveView();
+    active->FillBookList();
+    const SubbookTable& table = session_.books.subbooks;
+    for (const auto& [view, group] : groups) {
+        const int book = view->display().book().selectedSubbook();
+        if (book < 0) continue;
+        int wanted = group.empty() ? book : GroupEntryNamed(table, group);
+        if (bookList_->findData(wanted) < 0) wanted = bookList_->itemData(0).toInt();
+        if (wanted != book && wanted >= 0) view->SelectBook(wanted);
+    }
+    active->FillMethodList();
 }
 
 void MainFrame::ApplyOptions() {

@@ -1,4 +1,8 @@
 #pragma once
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <QMainWindow>
 
 #include "EBView.h"
@@ -85,6 +89,13 @@ private:
     void SaveLayout();
     // Every open view, the glyphs and the candidate list take the options.
     void ApplyOptions();
+    // The document views and the pop-up view.
+    std::vector<EBView*> Views() const;
+    // The book list made again after the groups changed. Each view keeps its
+    // book; one searching a group keeps the group of that name (`groups`:
+    // per view, the name of the group it searched, empty for a book); a view
+    // whose book has left the list takes the list's first.
+    void RefillBookLists(const std::vector<std::pair<EBView*, std::u16string>>& groups);
     // Writes the options and bookmarks, telling the user when that fails.
     void SaveSettings();
     void UpdateTitles();

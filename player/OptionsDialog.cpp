@@ -4,6 +4,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "PropertyPageGroupOption.h"
 #include "PropertyPageKeyOption.h"
 #include "SettingsPages.h"
 
@@ -40,7 +41,7 @@ OptionsDialog::OptionsDialog(ViewerSettings& settings, BookContext& books, QWidg
     AddPage(new PropertyPageFunctionOption(settings, books));
     AddPage(new PropertyPageOperationOption(settings, books));
     AddPage(new KeyOptionsPage(settings, books));
-    // The group page (PropertyPageGroupOption) comes here.
+    AddPage(new PropertyPageGroupOption(settings, books));
     AddPage(new PropertyPagePopupOption(settings, books));
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

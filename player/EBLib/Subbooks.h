@@ -52,6 +52,8 @@ struct SubbookRecord {
 struct TitleGroup {
     std::u16string title;
     uint32_t mask = 0;
+
+    bool operator==(const TitleGroup&) const = default;
 };
 
 // The subbooks of every book found, in scan order, then the group entries.

@@ -24,6 +24,7 @@
 #include <sstream>
 
 #include "CandidateList.h"
+#include "DialogDriver.h"
 #include "FrameBooks.h"
 #include "IniFile.h"
 #include "MainFrame.h"
@@ -40,6 +41,9 @@ using eb::OptionValues;
 using frametest::kDictionary;
 using frametest::kEnglish;
 using frametest::WriteBooks;
+using settingstest::Find;
+using settingstest::Press;
+using settingstest::ShowPage;
 
 std::string FileText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -56,21 +60,6 @@ QString OtherFamily(const QString& current) {
     return {};
 }
 
-// What a user does to the dialog.
-void ShowPage(eb::OptionsDialog& dialog, const QString& caption) {
-    QTabBar* bar = dialog.tabs()->tabBar();
-    for (int tab = 0; tab < bar->count(); ++tab)
-        if (bar->tabText(tab) == caption) QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
-    ASSERT_EQ(dialog.tabs()->tabText(dialog.tabs()->currentIndex()), caption);
-}
-
-template <typename Control>
-Control* Find(eb::OptionsDialog& dialog, const char* name) {
-    auto* control = dialog.findChild<Control*>(name);
-    EXPECT_NE(control, nullptr) << name;
-    return control;
-}
-
 // Clicks the box on its indicator.
 void Toggle(QCheckBox* box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2)); }
 
@@ -81,10 +70,6 @@ void Choose(QComboBox* list, const QString& text) {
     QTest::keyClick(list, Qt::Key_Home);
     for (int step = 0; step < row; ++step) QTest::keyClick(list, Qt::Key_Down);
     ASSERT_EQ(list->currentIndex(), row);
-}
-
-void Press(eb::OptionsDialog& dialog, QDialogButtonBox::StandardButton which) {
-    QTest::mouseClick(dialog.findChild<QDialogButtonBox*>()->button(which), Qt::LeftButton);
 }
 
 QStringList Rows(const QComboBox* list) {
@@ -103,20 +88,7 @@ class Settings : public frametest::FrameWithBooks {
 protected:
     // Opens the dialog through its command and lets `drive` work it; a dialog
     // that `drive` left open (a failed assertion) is cancelled.
-    void RunDialog(const std::function<void(eb::OptionsDialog&)>& drive) {
-        bool driven = false;
-        QTimer::singleShot(0, [&] {
-            auto* dialog = dynamic_cast<eb::OptionsDialog*>(QApplication::activeModalWidget());
-            if (!dialog) return;
-            driven = true;
-            drive(*dialog);
-            if (dialog->isVisible()) dialog->reject();
-        });
-        QAction* command = frame->Command("Options");
-        ASSERT_TRUE(command->isEnabled());
-        command->trigger();
-        ASSERT_TRUE(driven) << "the dialog did not open";
-    }
+    void RunDialog(const std::function<void(eb::OptionsDialog&)>& drive) { settingstest::RunDialog(*frame, drive); }
 
     eb::EBView* ShowEntry(const std::u16string& book, const char* word) {
         eb::EBView* view = frame->NewDocumentWindow();
@@ -139,8 +111,7 @@ TEST_F(Settings, TheDialogHasItsPagesInTabOrder) {
         EXPECT_EQ(dialog.windowTitle(), "ｵﾌﾟｼｮﾝ");
         QStringList captions;
         for (int tab = 0; tab < dialog.tabs()->count(); ++tab) captions << dialog.tabs()->tabText(tab);
-        // The group page takes its place before the pop-up page.
-        EXPECT_EQ(captions, QStringList({"表示設定", "機能設定", "操作設定", "ｷｰ設定", "ﾎﾟｯﾌﾟｱｯﾌﾟ設定"}));
+        EXPECT_EQ(captions, QStringList({"表示設定", "機能設定", "操作設定", "ｷｰ設定", "ｸﾞﾙｰﾌﾟ設定", "ﾎﾟｯﾌﾟｱｯﾌﾟ設定"}));
         auto* buttons = dialog.findChild<QDialogButtonBox*>();
         EXPECT_EQ(buttons->standardButtons(), QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
         Press(dialog, QDialogButtonBox::Cancel);
