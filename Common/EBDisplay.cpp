@@ -271,8 +271,19 @@ private:
     }
 
     void PlaceGaiji(const DisplayItem& item) {
-        const std::optional<GaijiGlyph> glyph =
-            d_.findGlyph(item.Get(record::GaijiChar::kCode), item.Get(record::GaijiChar::kWidthClass) == 2);
+        const uint16_t code = item.Get(record::GaijiChar::kCode);
+        const bool wide = item.Get(record::GaijiChar::kWidthClass) == 2;
+        if (s_.fontSize != kDefaultGaijiSize) {
+            if (const std::optional<GaijiGlyph> glyph = d_.findFontGlyph(code, wide, s_.fontSize)) {
+                QImage image = ProportionalGlyphImage(*glyph, s_.fontSize);
+                if (!image.isNull()) {
+                    const QSize size = image.size();
+                    PlaceImage(Piece::Kind::Gaiji, size.width(), size.height(), Shared(std::move(image)), item.begin());
+                    return;
+                }
+            }
+        }
+        const std::optional<GaijiGlyph> glyph = d_.findGlyph(code, wide);
         if (!glyph) {
             Fit(Metrics().maxWidth(), item.begin());
             Place(Piece::Kind::Gaiji, Metrics().maxWidth(), base_);
@@ -439,6 +450,7 @@ EBDisplay::EBDisplay(BookContext& context) : context_(context), book_(context) {
         }
     };
     findGlyph = [this](uint16_t code, bool wide) { return DefaultGlyph(code, wide); };
+    findFontGlyph = [this](uint16_t code, bool wide, int size) { return DefaultFontGlyph(code, wide, size); };
 }
 
 EBDisplay::~EBDisplay() = default;
@@ -448,6 +460,22 @@ std::optional<GaijiGlyph> EBDisplay::DefaultGlyph(uint16_t code, bool wide) {
     const std::vector<uint8_t>* block = subbook >= 0 ? context_.gaiji.FindGaijiBlock(subbook) : nullptr;
     if (!block) return std::nullopt;
     return FindGlyph(*block, code, wide, context_.subbooks.Get(subbook)->isLatin());
+}
+
+// The font closest to the size from above shrinks least and keeps the most
+// detail; above 48 the largest font is enlarged. A font that is missing,
+// damaged or without the code leaves the glyph to the next in that order.
+std::optional<GaijiGlyph> EBDisplay::DefaultFontGlyph(uint16_t code, bool wide, int size) {
+    const int subbook = book_.selectedSubbook();
+    if (!context_.subbooks.IsRealSubbook(subbook)) return std::nullopt;
+    const bool latin = context_.subbooks.Get(subbook)->isLatin();
+    std::vector<int> heights(kGaijiFontHeights.begin(), kGaijiFontHeights.end());
+    const auto above = std::stable_partition(heights.begin(), heights.end(), [&](int height) { return height >= size; });
+    std::reverse(above, heights.end());
+    for (int height : heights) {
+        if (auto glyph = FindFontGlyph(SourceGaijiFonts(book_, height), code, wide, latin)) return glyph;
+    }
+    return std::nullopt;
 }
 
 DecodedImage EBDisplay::DecodeMono(uint32_t offset, uint32_t width, uint32_t height) {

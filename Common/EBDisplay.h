@@ -161,6 +161,10 @@ public:
     // The glyph of an external character; the default asks the gaiji cache
     // for the book's selected subbook.
     std::function<std::optional<GaijiGlyph>(uint16_t code, bool wide)> findGlyph;
+    // The glyph as a font of the book draws it, for content sizes other than
+    // 16, which the glyphs above serve; nullopt leaves them to findGlyph. The
+    // default takes the selected subbook's font closest to `size` from above.
+    std::function<std::optional<GaijiGlyph>(uint16_t code, bool wide, int size)> findFontGlyph;
 
     void ClearContent();
     // Lays `entry` out below the lines already there.
@@ -258,6 +262,7 @@ private:
     static std::optional<uint32_t> TargetOf(const DisplayItem& item);
     void Click(const HotRegion& region);
     std::optional<GaijiGlyph> DefaultGlyph(uint16_t code, bool wide);
+    std::optional<GaijiGlyph> DefaultFontGlyph(uint16_t code, bool wide, int size);
     DecodedImage DecodeMono(uint32_t offset, uint32_t width, uint32_t height);
     DecodedImage DecodeGraphic(uint32_t offset, bool jpeg);
     bool EnsureSurface(QSize size);

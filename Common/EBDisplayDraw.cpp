@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include "EBDisplay.h"
+#include "GlyphImage.h"
 
 namespace eb {
 namespace {
@@ -183,7 +184,10 @@ void EBDisplay::PaintPiece(QPainter& painter, const LineRecord& line, const Piec
         }
         case Piece::Kind::Gaiji:
             if (!piece.image) break;
-            if (piece.scaled) {
+            if (piece.image->format() != QImage::Format_Mono) {
+                // Drawn in proportion from a font: its paper is transparent.
+                painter.drawImage(picture, InkedGlyph(*piece.image, piece.textColour));
+            } else if (piece.scaled) {
                 painter.drawImage(picture, Coloured(*piece.image, piece.textColour, kWhite));
             } else {
                 // Natural size: ANDed with what is below, so the glyph's

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <QPainter>
+
 namespace eb {
 
 QImage GlyphImage(const GaijiGlyph& glyph, QRgb ink, QRgb paper) {
@@ -15,6 +17,23 @@ QImage GlyphImage(const GaijiGlyph& glyph, QRgb ink, QRgb paper) {
                     std::min<size_t>(glyph.bytesPerRow, size_t(image.bytesPerLine())));
     image.setColorTable({ink, paper});
     return image;
+}
+
+QImage ProportionalGlyphImage(const GaijiGlyph& glyph, int size) {
+    if (glyph.height <= 0 || size <= 0) return {};
+    const QImage dots = GlyphImage(glyph, qRgba(0, 0, 0, 255), qRgba(0, 0, 0, 0));
+    if (dots.isNull()) return {};
+    const int width = std::max(1, (glyph.advance * size + glyph.height / 2) / glyph.height);
+    const auto mode = size < glyph.height ? Qt::SmoothTransformation : Qt::FastTransformation;
+    return dots.convertToFormat(QImage::Format_ARGB32_Premultiplied).scaled(width, size, Qt::IgnoreAspectRatio, mode);
+}
+
+QImage InkedGlyph(const QImage& glyph, QRgb ink) {
+    QImage inked = glyph.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&inked);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(inked.rect(), QColor::fromRgb(ink));
+    return inked;
 }
 
 }  // namespace eb

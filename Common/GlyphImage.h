@@ -10,4 +10,12 @@ namespace eb {
 // the glyph's rows cannot hold its size.
 QImage GlyphImage(const GaijiGlyph& glyph, QRgb ink, QRgb paper);
 
+// A glyph `size` pixels high and as wide as its proportions make it: black
+// ink over transparent paper, smoothed where it shrinks, its dots kept sharp
+// where it grows. Null when the glyph cannot be made.
+QImage ProportionalGlyphImage(const GaijiGlyph& glyph, int size);
+
+// `glyph` (ink over transparent paper) in the colour `ink`.
+QImage InkedGlyph(const QImage& glyph, QRgb ink);
+
 }  // namespace eb

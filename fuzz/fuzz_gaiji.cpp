@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,10 +28,9 @@ namespace fs = std::filesystem;
 constexpr const char* kNarrowName = "HALF";
 constexpr const char* kWideName = "FULL";
 
-// Reads every byte of a glyph found for `code`; the sum keeps the reads.
-// Copying the rows out of the block reads them there, under ASan's eye.
-unsigned TouchGlyph(const std::vector<uint8_t>& block, uint16_t code, bool wide, bool latin) {
-    const auto glyph = eb::FindGlyph(block, code, wide, latin);
+// Reads every byte of a glyph found; the sum keeps the reads. Copying the
+// rows out of the block or font reads them there, under ASan's eye.
+unsigned TouchGlyph(const std::optional<eb::GaijiGlyph>& glyph) {
     if (!glyph) return 0;
     if (glyph->rows.size() != size_t(glyph->height) * size_t(glyph->bytesPerRow)) abort();
     unsigned sum = unsigned(glyph->advance);
@@ -40,7 +40,8 @@ unsigned TouchGlyph(const std::vector<uint8_t>& block, uint16_t code, bool wide,
 
 // The codes a font claims, the cells around them, the dot character and a
 // spread of others drawn from the input.
-unsigned TouchCodes(const std::vector<uint8_t>& block, const uint8_t* data, size_t size) {
+template <typename Find>
+unsigned TouchCodes(const Find& find, const uint8_t* data, size_t size) {
     std::vector<uint16_t> codes = {0x7F7E, 0xA121, 0xA17E, 0xA221, 0x0101, 0x01FE, 0x0201, 0xFFFF, 0};
     if (size >= 12) {
         const uint16_t first = static_cast<uint16_t>(data[10] << 8 | data[11]);
@@ -55,7 +56,7 @@ unsigned TouchCodes(const std::vector<uint8_t>& block, const uint8_t* data, size
     unsigned sum = 0;
     for (uint16_t code : codes) {
         for (bool wide : {false, true}) {
-            for (bool latin : {false, true}) sum += TouchGlyph(block, code, wide, latin);
+            for (bool latin : {false, true}) sum += TouchGlyph(find(code, wide, latin));
         }
     }
     return sum;
@@ -75,6 +76,9 @@ public:
         subbook.narrowFont = ebmake::GaijiFontSpec{8, 16, 0xA121, {{"#", "##"}, {"..##"}}};
         subbook.wideGaijiFileName = kWideName;
         subbook.wideFont = ebmake::GaijiFontSpec{16, 16, 0xB021, {{"#..............#"}}};
+        // The input is also each larger wide font, read by the height it claims.
+        for (int height : eb::kLargerGaijiHeights)
+            subbook.largerFonts.push_back({LargerName(height), ebmake::GaijiFontSpec{48, height, 0xB021, {{"#"}}}});
         plan.subbooks = {subbook};
         ebmake::WriteBook(root_ / "book", plan);
         narrowFont_ = Read(FontPath(kNarrowName));
@@ -86,6 +90,8 @@ public:
     unsigned LoadFont(bool wide, int size, const uint8_t* data, size_t length) {
         Write(FontPath(kNarrowName), wide ? narrowFont_ : std::string(reinterpret_cast<const char*>(data), length));
         Write(FontPath(kWideName), wide ? std::string(reinterpret_cast<const char*>(data), length) : wideFont_);
+        for (int height : eb::kLargerGaijiHeights)
+            Write(FontPath(LargerName(height).c_str()), std::string(reinterpret_cast<const char*>(data), length));
         eb::RecordingNotifier notifier;
         eb::BookContext context(notifier);
         if (eb::ScanBooks(context, root_ / "book") != eb::Status::Ok) abort();
@@ -94,7 +100,15 @@ public:
         if (book.SelectSubbook(0) != eb::Status::Ok) abort();
         const std::vector<uint8_t>* block = context.gaiji.FindGaijiBlock(0);
         if (!block) abort();  // damaged fonts leave fewer glyphs, never no block
-        return TouchCodes(*block, data, length);
+        unsigned sum = TouchCodes(
+            [&](uint16_t code, bool wide, bool latin) { return eb::FindGlyph(*block, code, wide, latin); }, data, length);
+        for (int height : eb::kGaijiFontHeights) {
+            const std::vector<eb::GaijiFont>& fonts = eb::SourceGaijiFonts(book, height);
+            sum += TouchCodes([&](uint16_t code, bool wide, bool latin) {
+                return eb::FindFontGlyph(fonts, code, wide, latin);
+            }, data, length);
+        }
+        return sum;
     }
 
     // The input as the cache file; what is read is written and read back alike.
@@ -107,7 +121,9 @@ public:
         unsigned sum = 0;
         for (int slot = 0; slot < context.gaiji.slotCount(); ++slot) {
             if (const std::vector<uint8_t>* block = context.gaiji.FindGaijiBlock(slot)) {
-                sum += TouchCodes(*block, block->data(), block->size());
+                sum += TouchCodes([&](uint16_t code, bool wide, bool latin) {
+                    return eb::FindGlyph(*block, code, wide, latin);
+                }, block->data(), block->size());
             }
         }
         context.gaiji.Store(context.gaiji.slotCount(), {});  // marks it changed, so it is written
@@ -125,6 +141,7 @@ public:
     }
 
 private:
+    static std::string LargerName(int height) { return "FULL" + std::to_string(height); }
     fs::path FontPath(const char* name) const { return root_ / "book" / "FONTS" / "GAIJI" / name; }
     static std::string Read(const fs::path& path) {
         std::ifstream in(path, std::ios::binary);
@@ -149,6 +166,8 @@ void WriteSeeds(const std::filesystem::path& directory) {
     const ebmake::GaijiFontSpec wide{16, 16, 0xA121, {{"################", "#..............#"}, {"", "######"}}};
     fuzzseeds::Write(directory, "narrow-font", ebmake::GaijiFontBytes(narrow), {0, 15});
     fuzzseeds::Write(directory, "wide-font", ebmake::GaijiFontBytes(wide), {0, 0x80 | 15});
+    const ebmake::GaijiFontSpec wide24{24, 24, 0xB021, std::vector<std::vector<std::string>>(20, {"#", "", "####"})};
+    fuzzseeds::Write(directory, "wide-font-24", ebmake::GaijiFontBytes(wide24), {0, 0x80 | 23});
     // The cache file, as the library writes it: the first byte odd.
     eb::RecordingNotifier notifier;
     eb::BookContext context(notifier);

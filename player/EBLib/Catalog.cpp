@@ -31,8 +31,9 @@ constexpr size_t kExtendedTextName = 4;
 constexpr size_t kExtendedGraphicsName = 44;
 constexpr size_t kExtendedSoundName = 56;
 
-// EPWING entries: index page and the first font name of each width. Real
-// catalogs hold the wide (full-width) names first, then the narrow ones.
+// EPWING entries: index page and the font names of each width, for 16, 24,
+// 30 and 48 dots. Real catalogs hold the wide (full-width) names first, then
+// the narrow ones.
 constexpr size_t kIndexPageOffset = 94;
 constexpr size_t kWideGaijiOffset = 100;
 constexpr size_t kNarrowGaijiOffset = 132;
@@ -145,6 +146,7 @@ SubbookRecord MakeRecord(const Catalog& catalog, const CatalogEntry& entry, uint
         record.soundFileName = named ? catalog.soundFileName : u"HONMON";
         record.wideGaijiFileName = entry.wideGaijiFileName;
         record.narrowGaijiFileName = entry.narrowGaijiFileName;
+        record.largerGaijiFileNames = entry.largerGaijiFileNames;
     }
     return record;
 }
@@ -190,6 +192,10 @@ CatalogError ParseCatalog(std::span<const uint8_t> bytes, uint8_t kind, bool lat
             entry.indexPage = format::ReadBigEndian<uint16_t>(raw + kIndexPageOffset, 2);
             entry.wideGaijiFileName = FileName(raw + kWideGaijiOffset);
             entry.narrowGaijiFileName = FileName(raw + kNarrowGaijiOffset);
+            for (size_t n = 0; n < kLargerGaijiHeights.size(); ++n) {
+                entry.largerGaijiFileNames.wide[n] = FileName(raw + kWideGaijiOffset + kNameSize * (n + 1));
+                entry.largerGaijiFileNames.narrow[n] = FileName(raw + kNarrowGaijiOffset + kNameSize * (n + 1));
+            }
         }
         catalog.entries.push_back(std::move(entry));
     }

@@ -19,6 +19,7 @@ struct CatalogEntry {
     uint16_t indexPage = 1;
     std::u16string narrowGaijiFileName;
     std::u16string wideGaijiFileName;
+    LargerGaijiFileNames largerGaijiFileNames;
 };
 
 // A catalog file's contents. `textFileName` etc. are empty unless an EPWING

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <new>
 
 #include "Book.h"
@@ -15,6 +16,7 @@ namespace {
 
 constexpr int kFontRows = 16;
 constexpr size_t kFontHeaderSize = 16;
+constexpr size_t kGlyphPage = 1024;
 constexpr size_t kSectionHeaderSize = 6;
 constexpr size_t kGlyphHeaderSize = 4;
 constexpr uint16_t kDotCode = 0x7F7E;
@@ -66,16 +68,21 @@ ScaledRows ScaleRows(const std::array<uint16_t, kFontRows>& source, int size) {
     return rows;
 }
 
-int LeadingBlankColumns(uint16_t ink) {
-    int blank = 0;
-    while (blank < 16 && !(ink & (0x8000u >> blank))) ++blank;
-    return blank;
-}
+// A glyph drawn from the left edge of its ink: the blank columns left of
+// the ink are dropped, and the advance is the ink's width plus the one blank
+// column after it when the glyph has one. A glyph without ink advances 1.
+struct InkSpan {
+    int shift = 0;
+    int advance = 1;
+};
 
-int TrailingBlankColumns(uint16_t ink) {
-    int blank = 0;
-    while (blank < 16 && !(ink & (1u << blank))) ++blank;
-    return blank;
+// `ink` holds the OR of the glyph's rows, its `width` columns from bit 63 on.
+InkSpan TrimToInk(uint64_t ink, int width) {
+    if (ink == 0) return {};
+    const int shift = std::countl_zero(ink);
+    const int rightBlank = std::countr_zero(ink) - (64 - width);
+    const int inkWidth = width - shift - rightBlank;
+    return {shift, rightBlank == 0 ? inkWidth : inkWidth + 1};
 }
 
 // Appends one glyph record: trimmed to the left edge of its ink, inverted.
@@ -84,24 +91,17 @@ void AppendGlyph(std::vector<uint8_t>& block, const std::array<uint16_t, kFontRo
     const std::span<const uint16_t> rows(scaled.data(), size_t(size));
     uint16_t ink = 0;
     for (uint16_t row : rows) ink |= row;
-    int advance = 1;
-    int shift = 0;
-    if (ink != 0) {
-        shift = LeadingBlankColumns(ink);
-        const int rightBlank = TrailingBlankColumns(ink);
-        const int inkWidth = 16 - shift - rightBlank;
-        advance = rightBlank == 0 ? inkWidth : inkWidth + 1;
-    }
+    const InkSpan span = TrimToInk(uint64_t{ink} << 48, 16);
     block.push_back(2);
-    block.push_back(static_cast<uint8_t>(advance));
+    block.push_back(static_cast<uint8_t>(span.advance));
     block.push_back(static_cast<uint8_t>(size));
     block.push_back(0);
-    for (uint16_t row : rows) Put16(block, static_cast<uint16_t>(~(row << shift)));
+    for (uint16_t row : rows) Put16(block, static_cast<uint16_t>(~(row << span.shift)));
 }
 
 std::array<uint16_t, kFontRows> SourceRows(const GaijiFont& font, size_t glyph) {
-    const size_t bytesPerRow = font.width / 8u;
-    const uint8_t* bitmap = font.bitmaps.data() + glyph * kFontRows * bytesPerRow;
+    const size_t bytesPerRow = font.rowBytes();
+    const uint8_t* bitmap = font.bitmaps.data() + glyph * font.glyphBytes();
     std::array<uint16_t, kFontRows> rows{};
     for (size_t r = 0; r < kFontRows; ++r) {
         const uint8_t* row = bitmap + r * bytesPerRow;
@@ -148,7 +148,11 @@ void AppendDotSection(std::vector<uint8_t>& block, int size) {
     block.insert(block.end(), kSectionHeaderSize, 0);
 }
 
-GaijiFont ReadFont(BookFile& file, uint32_t position) {
+// Reads the font at `position` when its header says it is `height` dots high
+// and of a width that height has (otherwise only the header is kept). Each
+// 1024 bytes of bitmaps hold as many whole glyphs as fit; the rest of them is
+// padding, which 16-dot glyphs never need.
+GaijiFont ReadFont(BookFile& file, uint32_t position, int height) {
     if (file.Seek(static_cast<int32_t>(position)) < 0) throw file.DamageAt(position, "the font lies outside the file");
     uint8_t header[kFontHeaderSize];
     file.ReadExactly(header, sizeof header);
@@ -157,13 +161,32 @@ GaijiFont ReadFont(BookFile& file, uint32_t position) {
     font.height = header[9];
     font.firstCode = static_cast<uint16_t>(header[10] << 8 | header[11]);
     font.count = static_cast<uint16_t>(header[12] << 8 | header[13]);
-    if (!font.usable()) return font;
-    font.bitmaps.resize(size_t{font.count} * kFontRows * (font.width / 8u));
+    if (font.height != height || !font.readable()) return font;
+    const size_t glyphBytes = font.glyphBytes();
+    const size_t perPage = kGlyphPage / glyphBytes;
+    font.bitmaps.resize(font.count / perPage * kGlyphPage + font.count % perPage * glyphBytes);
     if (file.Seek(static_cast<int32_t>(position + kBlockSize)) < 0) {
         throw file.DamageAt(position, "the font's glyphs lie outside the file");
     }
     file.ReadExactly(font.bitmaps.data(), static_cast<uint32_t>(font.bitmaps.size()));
+    // Glyph after glyph, without the padding.
+    for (size_t glyph = perPage; glyph < font.count; ++glyph) {
+        const size_t from = glyph / perPage * kGlyphPage + glyph % perPage * glyphBytes;
+        std::copy_n(font.bitmaps.begin() + long(from), glyphBytes, font.bitmaps.begin() + long(glyph * glyphBytes));
+    }
+    font.bitmaps.resize(size_t{font.count} * glyphBytes);
     return font;
+}
+
+// The index of `code` in a font or section of `count` glyphs from `first`
+// (as SectionFirstCode gives it), or nullopt.
+std::optional<size_t> GlyphIndex(uint16_t first, uint16_t code, bool latin, size_t count) {
+    const int perRow = latin ? 254 : 94;
+    const int low = code & 0xFF;
+    if (low < (latin ? 0x01 : 0x21) || low > (latin ? 0xFE : 0x7E)) return std::nullopt;
+    const long index = (long((code >> 8) & 0x7F) - long((first >> 8) & 0x7F)) * perRow + (low - (first & 0xFF));
+    if (index < 0 || size_t(index) >= count) return std::nullopt;
+    return size_t(index);
 }
 
 // True when every section of `block` holds glyphs of `size` rows. A cache
@@ -182,7 +205,22 @@ bool BlockHasSize(std::span<const uint8_t> block, int size) {
     return false;
 }
 
+// The names of an EPWING subbook's two font files of `height` dots.
+std::array<const std::u16string*, 2> GaijiFileNames(const SubbookRecord& record, int height) {
+    const auto larger = std::find(kLargerGaijiHeights.begin(), kLargerGaijiHeights.end(), height);
+    if (larger == kLargerGaijiHeights.end()) return {&record.narrowGaijiFileName, &record.wideGaijiFileName};
+    const auto n = size_t(larger - kLargerGaijiHeights.begin());
+    return {&record.largerGaijiFileNames.narrow[n], &record.largerGaijiFileNames.wide[n]};
+}
+
 }  // namespace
+
+bool GaijiFont::readable() const {
+    // Height, half width, full width.
+    static constexpr int kSizes[][3] = {{16, 8, 16}, {24, 16, 24}, {30, 16, 32}, {48, 24, 48}};
+    return std::any_of(std::begin(kSizes), std::end(kSizes),
+                       [&](const int* size) { return height == size[0] && (width == size[1] || width == size[2]); });
+}
 
 std::vector<uint8_t> BuildGaijiBlock(std::span<const GaijiFont> fonts, int gaijiSize, bool latin) {
     const int size = ClampedSize(gaijiSize);
@@ -200,9 +238,6 @@ std::vector<uint8_t> BuildGaijiBlock(std::span<const GaijiFont> fonts, int gaiji
 }
 
 std::optional<GaijiGlyph> FindGlyph(std::span<const uint8_t> block, uint16_t code, bool wide, bool latin) {
-    const int perRow = latin ? 254 : 94;
-    const int lowest = latin ? 0x01 : 0x21;
-    const int highest = latin ? 0xFE : 0x7E;
     size_t at = 0;
     while (at + kSectionHeaderSize <= block.size()) {
         const uint8_t* header = block.data() + at;
@@ -214,11 +249,10 @@ std::optional<GaijiGlyph> FindGlyph(std::span<const uint8_t> block, uint16_t cod
         const uint16_t first = static_cast<uint16_t>((header[0] & 0x7F) << 8 | header[1]);
         const bool sectionWide = (header[0] & kWideSection) != 0;
         const bool dot = first == kDotCode && code == kDotCode;
-        const int low = code & 0xFF;
-        if (dot || (sectionWide == wide && low >= lowest && low <= highest)) {
-            const long index = dot ? 0 : (long((code >> 8) & 0x7F) - long(first >> 8)) * perRow + (low - (first & 0xFF));
-            if (index >= 0 && size_t(index) < count) {
-                const uint8_t* record = block.data() + at + kSectionHeaderSize + size_t(index) * recordSize;
+        if (dot || sectionWide == wide) {
+            const std::optional<size_t> index = dot ? 0 : GlyphIndex(first, code, latin, count);
+            if (index) {
+                const uint8_t* record = block.data() + at + kSectionHeaderSize + *index * recordSize;
                 GaijiGlyph glyph{record[1], record[2], record[0], {}};
                 const size_t rowBytes = size_t(glyph.height) * size_t(glyph.bytesPerRow);
                 if (kGlyphHeaderSize + rowBytes > recordSize) return std::nullopt;
@@ -229,6 +263,41 @@ std::optional<GaijiGlyph> FindGlyph(std::span<const uint8_t> block, uint16_t cod
         at = recordsEnd;
     }
     return std::nullopt;
+}
+
+std::optional<GaijiGlyph> FindFontGlyph(std::span<const GaijiFont> fonts, uint16_t code, bool wide, bool latin) {
+    for (const GaijiFont& font : fonts) {
+        if (!font.readable() || font.wide() != wide) continue;
+        const size_t count = std::min<size_t>(font.count, font.bitmaps.size() / font.glyphBytes());
+        const std::optional<size_t> index = GlyphIndex(SectionFirstCode(font.firstCode, latin), code, latin, count);
+        if (!index) continue;
+        const size_t rowBytes = font.rowBytes();
+        const auto row = [&](int y) {
+            uint64_t bits = 0;
+            const uint8_t* bytes = font.bitmaps.data() + *index * font.glyphBytes() + size_t(y) * rowBytes;
+            for (size_t b = 0; b < rowBytes; ++b) bits |= uint64_t{bytes[b]} << (56 - 8 * b);
+            return bits;
+        };
+        uint64_t ink = 0;
+        for (int y = 0; y < font.height; ++y) ink |= row(y);
+        const InkSpan span = TrimToInk(ink, font.width);
+        GaijiGlyph glyph{span.advance, font.height, int(rowBytes), {}};
+        glyph.rows.reserve(size_t(font.height) * rowBytes);
+        for (int y = 0; y < font.height; ++y) {
+            const uint64_t shifted = ~(row(y) << span.shift);
+            for (size_t b = 0; b < rowBytes; ++b) glyph.rows.push_back(static_cast<uint8_t>(shifted >> (56 - 8 * b)));
+        }
+        return glyph;
+    }
+    return std::nullopt;
+}
+
+const std::vector<GaijiFont>& SourceGaijiFonts(Book& book, int height) {
+    GaijiCache& cache = book.context().gaiji;
+    const auto key = std::make_pair(book.selectedSubbook(), height);
+    auto found = cache.sourceFonts_.find(key);
+    if (found == cache.sourceFonts_.end()) found = cache.sourceFonts_.emplace(key, ReadGaijiFonts(book, height)).first;
+    return found->second;
 }
 
 const std::vector<uint8_t>* GaijiCache::FindGaijiBlock(int subbook) const {
@@ -249,6 +318,7 @@ void GaijiCache::Forget(int subbook) {
 
 void GaijiCache::ClearGaijiCache() {
     slots_.clear();
+    sourceFonts_.clear();
     changed_ = true;
 }
 
@@ -305,21 +375,21 @@ Status GaijiCache::WriteGaijiCacheFile(const std::filesystem::path& path) {
     return status;
 }
 
-std::vector<GaijiFont> ReadGaijiFonts(Book& book) {
+std::vector<GaijiFont> ReadGaijiFonts(Book& book, int height) {
     BookContext& context = book.context();
     const SubbookRecord* record = context.subbooks.Get(book.selectedSubbook());
     std::vector<GaijiFont> fonts;
     if (!record || !context.subbooks.IsRealSubbook(book.selectedSubbook())) return fonts;
     auto keep = [&](BookFile& file, uint32_t position) {
         try {
-            fonts.push_back(ReadFont(file, position));
+            fonts.push_back(ReadFont(file, position, height));
         } catch (const BookDataError& error) {
             context.damage.Report(error.damage());
         }
     };
     if (record->isEPWING()) {
         const std::string folder = record->bookPath + Utf16ToUtf8(record->directoryName) + "/GAIJI/";
-        for (const std::u16string* name : {&record->narrowGaijiFileName, &record->wideGaijiFileName}) {
+        for (const std::u16string* name : GaijiFileNames(*record, height)) {
             BookFile font;
             if (name->empty()) continue;
             if (font.Open(folder + Utf16ToUtf8(*name)) == Status::Ok) {
@@ -328,7 +398,7 @@ std::vector<GaijiFont> ReadGaijiFonts(Book& book) {
                 context.damage.Report(*font.openFailure());
             }
         }
-    } else {
+    } else if (height == kDefaultGaijiSize) {
         BookFile& file = book.file();
         const int32_t saved = file.Tell();
         for (uint16_t id : {kIndexNarrowGaiji, kIndexWideGaiji}) {

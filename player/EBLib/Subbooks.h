@@ -25,6 +25,14 @@ inline constexpr int kGroupSlots = 32;
 inline constexpr int kHiddenBooksGroup = 31;
 inline constexpr const char* kHiddenBooksGroupName = "非表示にするﾌﾞｯｸ";
 
+// The heights of the larger gaiji fonts an EPWING catalog can name beside
+// the 16-dot ones, and the file names it gives for each width (empty: none).
+inline constexpr std::array<int, 3> kLargerGaijiHeights{24, 30, 48};
+struct LargerGaijiFileNames {
+    std::array<std::u16string, kLargerGaijiHeights.size()> wide;
+    std::array<std::u16string, kLargerGaijiHeights.size()> narrow;
+};
+
 // One dictionary of a book, or one book group appended after the scan.
 struct SubbookRecord {
     std::u16string title;
@@ -40,6 +48,7 @@ struct SubbookRecord {
     std::u16string soundFileName;
     std::u16string wideGaijiFileName;
     std::u16string narrowGaijiFileName;
+    LargerGaijiFileNames largerGaijiFileNames;
 
     uint8_t kind() const { return flags & kKindMask; }
     bool isEB() const { return kind() == kKindEB; }

@@ -23,9 +23,11 @@ std::vector<std::string> Art(const eb::GaijiGlyph& glyph, int columns) {
     std::vector<std::string> rows;
     for (int r = 0; r < glyph.height; ++r) {
         const uint8_t* row = glyph.rows.data() + r * glyph.bytesPerRow;
-        const unsigned bits = unsigned(row[0]) << 8 | (glyph.bytesPerRow == 2 ? row[1] : 0xFF);
         std::string line;
-        for (int c = 0; c < columns; ++c) line += (bits & (0x8000u >> c)) ? '.' : '#';
+        for (int c = 0; c < columns; ++c) {
+            const unsigned byte = c / 8 < glyph.bytesPerRow ? row[c / 8] : 0xFF;
+            line += (byte & (0x80u >> (c % 8))) ? '.' : '#';
+        }
         rows.push_back(line);
     }
     return rows;
@@ -392,6 +394,66 @@ TEST_F(GaijiBooks, GlyphOutlivesTheRebuildOfItsBlock) {
     EXPECT_EQ(Art(*held, 16), art);
     cache().ClearGaijiCache();
     EXPECT_EQ(Art(*held, 16), art);
+}
+
+// Books may hold fonts of 24, 30 and 48 dots beside the 16-dot ones, each
+// 1024 bytes of them holding as many whole glyphs as fit (FreePWING writes
+// them so): the fifteenth 24-by-24 glyph begins the second 1024 bytes.
+TEST_F(GaijiBooks, LargerFontsAreReadByHeightAcrossTheirPaddedPages) {
+    const auto glyphs = [](int count, int width, int height) {
+        std::vector<std::vector<std::string>> art;
+        for (int n = 0; n < count; ++n) {
+            std::vector<std::string> rows(static_cast<size_t>(height), std::string());
+            rows[size_t(n % height)] = std::string(size_t(n % width + 1), '#');
+            rows[size_t(height - 1)] = "#";
+            art.push_back(rows);
+        }
+        return art;
+    };
+    ebmake::BookSpec plan;
+    plan.subbooks = {Subbook("大きな字形", "LARGE")};
+    plan.subbooks[0].wideGaijiFileName = "GAI16F";
+    plan.subbooks[0].wideFont = wide_;
+    plan.subbooks[0].largerFonts = {{"GAI24F", {24, 24, 0xB021, glyphs(16, 24, 24)}},
+                                    {"GAI24H", {16, 24, 0xA121, glyphs(23, 16, 24)}},
+                                    {"GAI48F", {48, 48, 0xB021, glyphs(4, 48, 48)}}};
+    ebmake::WriteBook(dir.path(), plan);
+    Scan();
+    const eb::SubbookRecord& record = *context.subbooks.Get(0);
+    EXPECT_EQ(record.largerGaijiFileNames.wide, (std::array<std::u16string, 3>{u"GAI24F", u"", u"GAI48F"}));
+    EXPECT_EQ(record.largerGaijiFileNames.narrow, (std::array<std::u16string, 3>{u"GAI24H", u"", u""}));
+
+    eb::Book book(context);
+    ASSERT_EQ(book.SelectSubbook(0), eb::Status::Ok);
+    const struct {
+        int height;
+        uint16_t code;
+        bool wide;
+        int index;  // in its font
+        int width;  // of its font
+    } cases[] = {
+        {24, 0xB021, true, 0, 24}, {24, 0xB02E, true, 13, 24}, {24, 0xB02F, true, 14, 24},
+        {24, 0xB030, true, 15, 24}, {24, 0xA121, false, 0, 16}, {24, 0xA137, false, 22, 16},
+        {48, 0xB024, true, 3, 48}, {16, 0xB021, true, 0, 16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.height) + " " + std::to_string(c.index));
+        const std::optional<eb::GaijiGlyph> glyph =
+            eb::FindFontGlyph(eb::SourceGaijiFonts(book, c.height), c.code, c.wide, false);
+        ASSERT_TRUE(glyph);
+        EXPECT_EQ(glyph->height, c.height);
+        std::vector<std::string> expected(size_t(c.height), std::string(size_t(c.width), '.'));
+        if (c.height == 16) {
+            expected[0] = "###.............";
+        } else {
+            expected[size_t(c.index % c.height)].replace(0, size_t(c.index % c.width + 1), size_t(c.index % c.width + 1), '#');
+            expected[size_t(c.height - 1)][0] = '#';
+        }
+        EXPECT_EQ(Art(*glyph, c.width), expected);
+    }
+    EXPECT_FALSE(eb::FindFontGlyph(eb::SourceGaijiFonts(book, 24), 0xB031, true, false));  // past the last glyph
+    EXPECT_TRUE(eb::SourceGaijiFonts(book, 30).empty());  // not named
+    EXPECT_TRUE(notifier.notices.empty());
 }
 
 }  // namespace

@@ -74,6 +74,15 @@ std::string TextFileName(const BookSpec& book) {
     return book.extendedTextFileName.value_or("HONMON");
 }
 
+// Where an EPWING entry names a font: wide fonts from offset 100, narrow
+// ones from 132, each width with the names for 16, 24, 30 and 48 dots.
+size_t LargerFontSlot(const GaijiFontSpec& font) {
+    static constexpr int kHeights[] = {24, 30, 48};
+    const auto height = std::find(std::begin(kHeights), std::end(kHeights), font.height);
+    if (height == std::end(kHeights)) throw std::invalid_argument("a larger gaiji font is 24, 30 or 48 dots high");
+    return (font.width >= font.height ? 100 : 132) + 8 * size_t(1 + (height - std::begin(kHeights)));
+}
+
 std::vector<uint8_t> CatalogBytes(const BookSpec& book) {
     const bool eb = book.kind == BookKind::EB;
     const size_t entrySize = eb ? kEBEntry : kEPWINGEntry;
@@ -93,6 +102,7 @@ std::vector<uint8_t> CatalogBytes(const BookSpec& book) {
         for (size_t n = 1; n < 4; ++n) catalog.PutName(at + 100 + 8 * n, "");
         catalog.PutName(at + 132, subbook.narrowGaijiFileName);
         for (size_t n = 1; n < 4; ++n) catalog.PutName(at + 132 + 8 * n, "");
+        for (const auto& [name, font] : subbook.largerFonts) catalog.PutName(at + LargerFontSlot(font), name);
     }
     if (extended) {
         // One record per subbook, all naming the same files: readers take the first.
@@ -157,6 +167,7 @@ void WriteEPWINGFonts(const fs::path& folder, const SubbookSpec& subbook, bool l
         if (name->empty()) throw std::invalid_argument("an EPWING font needs its file name in the catalog");
         WriteFile(folder / Cased(*name, lower), GaijiFontBytes(**font));
     }
+    for (const auto& [name, font] : subbook.largerFonts) WriteFile(folder / Cased(name, lower), GaijiFontBytes(font));
 }
 
 }  // namespace

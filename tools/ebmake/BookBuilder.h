@@ -47,6 +47,10 @@ struct SubbookSpec {
     // after the text file's other blocks and named by index entries 0xF1/0xF2.
     std::optional<GaijiFontSpec> narrowFont;
     std::optional<GaijiFontSpec> wideFont;
+    // EPWING: fonts 24, 30 or 48 dots high, written as GAIJI/<file name> and
+    // named in the catalog's slot of their height and width (wide when the
+    // font is at least as wide as high).
+    std::vector<std::pair<std::string, GaijiFontSpec>> largerFonts;
     bool writeTextFile = true;                 // false: the catalog names a text file that is not there
     int ebzipLevel = -1;                       // 0-3: the text file is written as ".ebz" only
 };

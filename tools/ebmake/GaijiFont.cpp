@@ -7,6 +7,7 @@ namespace ebmake {
 namespace {
 
 constexpr size_t kBlock = 2048;
+constexpr size_t kGlyphPage = 1024;
 
 void PutRow(std::vector<uint8_t>& out, const std::string& art, int width) {
     for (int byte = 0; byte < width / 8; ++byte) {
@@ -22,7 +23,10 @@ void PutRow(std::vector<uint8_t>& out, const std::string& art, int width) {
 }  // namespace
 
 std::vector<uint8_t> GaijiFontBytes(const GaijiFontSpec& font) {
-    if (font.width != 8 && font.width != 16) throw std::invalid_argument("gaiji fonts are 8 or 16 dots wide");
+    if (font.width <= 0 || font.width % 8 != 0 || font.width > 64 || font.height <= 0 ||
+        size_t(font.width / 8 * font.height) > kGlyphPage)
+        throw std::invalid_argument("a gaiji font is a multiple of 8 dots wide and its glyphs fit in 1024 bytes");
+    const size_t perPage = kGlyphPage / size_t(font.width / 8 * font.height);
     std::vector<uint8_t> bytes(kBlock, 0);
     bytes[8] = static_cast<uint8_t>(font.width);
     bytes[9] = static_cast<uint8_t>(font.height);
@@ -30,7 +34,9 @@ std::vector<uint8_t> GaijiFontBytes(const GaijiFontSpec& font) {
     bytes[11] = static_cast<uint8_t>(font.firstCode);
     bytes[12] = static_cast<uint8_t>(font.glyphs.size() >> 8);
     bytes[13] = static_cast<uint8_t>(font.glyphs.size());
-    for (const std::vector<std::string>& glyph : font.glyphs) {
+    for (size_t index = 0; index < font.glyphs.size(); ++index) {
+        const std::vector<std::string>& glyph = font.glyphs[index];
+        if (index > 0 && index % perPage == 0) bytes.resize(kBlock + index / perPage * kGlyphPage, 0);
         for (int row = 0; row < font.height; ++row) {
             PutRow(bytes, static_cast<size_t>(row) < glyph.size() ? glyph[static_cast<size_t>(row)] : "", font.width);
         }

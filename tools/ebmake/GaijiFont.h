@@ -11,7 +11,7 @@ namespace ebmake {
 // rows, "#" for ink and anything else for background. Rows and columns that
 // are not given are blank.
 struct GaijiFontSpec {
-    int width = 16;  // 8: half-width, 16: full-width
+    int width = 16;  // 8: half-width, 16: full-width (larger fonts: a multiple of 8)
     int height = 16;
     uint16_t firstCode = 0xA121;
     std::vector<std::vector<std::string>> glyphs;
@@ -19,7 +19,9 @@ struct GaijiFontSpec {
 
 // The font as books store it: a block holding the 16-byte header (width,
 // height, first code, count), then the bitmaps from the next block on, row
-// after row, most significant bit leftmost. Padded to whole blocks.
+// after row, most significant bit leftmost, as many whole glyphs in each
+// 1024 bytes as fit there (16-dot glyphs fill them exactly). Padded to whole
+// blocks.
 std::vector<uint8_t> GaijiFontBytes(const GaijiFontSpec& font);
 
 // The font as the book library holds it once read from those bytes, for
