@@ -7,9 +7,11 @@
 #include <QFontDatabase>
 #include <QMap>
 #include <QTabWidget>
+#include <QTreeWidget>
 
 #include <cstdio>
 
+#include "Codes.h"
 #include "OptionsDialog.h"
 
 int main(int argc, char** argv) {
@@ -21,7 +23,11 @@ int main(int argc, char** argv) {
     const QDir out(QString::fromLocal8Bit(argv[1]));
     eb::RecordingNotifier notifier;
     eb::BookContext books(notifier);
-    for (const char16_t* title : {u"サンプル和英辞典", u"果物辞典"}) books.subbooks.titleGroups().push_back({title, 0});
+    // Two groups, the first showing its members; a book that is not there keeps its groups.
+    books.groupNames[0] = u"英語";
+    books.groupNames[1] = u"果物";
+    books.groupNames[eb::kHiddenBooksGroup] = eb::Utf8ToUtf16(eb::kHiddenBooksGroupName);
+    books.subbooks.titleGroups() = {{u"サンプル和英辞典", 0b01}, {u"果物辞典", 0b11}, {u"古語辞典", 0b00}};
     eb::ViewerSettings settings;
     // A face the machine has, so the sample shows it and the list selects it.
     for (const QString face : {"IPAPGothic", "IPAPゴシック"})
@@ -36,6 +42,10 @@ int main(int argc, char** argv) {
     for (int tab = 0; tab < dialog.tabs()->count(); ++tab) {
         dialog.tabs()->setCurrentIndex(tab);
         QApplication::processEvents();
+        if (auto* groups = dialog.tabs()->widget(tab)->findChild<QTreeWidget*>("GroupList")) {
+            groups->setCurrentItem(groups->topLevelItem(0));
+            QApplication::processEvents();
+        }
         const QString file = out.filePath("settings-" + names.value(dialog.tabs()->tabText(tab), QString::number(tab)) + ".png");
         if (!dialog.grab().save(file)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
