@@ -440,6 +440,27 @@ TEST_F(Groups, ALookUpInAGroupFindsInEveryMember) {
     EXPECT_EQ(titles, QStringList({"林檎辞典", kEnglishName})) << "one hit from each member";
 }
 
+// Groups change places when moved; a view searching one keeps it by name,
+// and a view whose group was deleted takes the first book.
+TEST_F(Groups, AViewKeepsItsGroupWhereverItMoves) {
+    SetGroups(SlotNames({{0, u"前"}, {1, u"後"}, {2, u"消"}}), {{kDictionary, 0b111}, {kEnglish, 0b111}});
+    const eb::SubbookTable& table = session.books.subbooks;
+    eb::EBView* moved = frame->NewDocumentWindow();
+    ASSERT_EQ(moved->SelectBook(table.FindByTitle(u"後")), eb::Status::Ok);
+    eb::EBView* deleted = frame->NewDocumentWindow();
+    ASSERT_EQ(deleted->SelectBook(table.FindByTitle(u"消")), eb::Status::Ok);
+    RunGroupPage([](GroupPage& page) {
+        page.SelectGroup("後");
+        page.Click("UP");
+        page.SelectGroup("消");
+        page.Click("DeleteGroup");
+    });
+    EXPECT_EQ(BookList(), QStringList({kDictionaryName, kEnglishName, "後", "前"}));
+    EXPECT_EQ(table.Get(moved->display().book().selectedSubbook())->title, u"後");
+    EXPECT_EQ(deleted->display().book().selectedSubbook(), 0);
+    EXPECT_EQ(frame->controls().bookList->currentText(), kDictionaryName) << "the active view's book";
+}
+
 // What the page sets is what the next start reads.
 TEST_F(Groups, TheOptionsFileKeepsTheGroups) {
     RunGroupPage([](GroupPage& page) {
