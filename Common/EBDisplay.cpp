@@ -45,6 +45,8 @@ public:
     // are measured as strings: shaping ever longer prefixes to search for it
     // cost nearly all of the layout's time. The measure of the string, as it
     // is drawn, decides, and is the width of the piece.
+    int Width(QStringView text) const { return metrics_.horizontalAdvance(text.toString()); }
+
     RunFit FitPrefix(QStringView text, int width) {
         if (width <= 0) return {};
         const auto size = static_cast<int>(std::min<qsizetype>(text.size(), qsizetype{width} + 1));
@@ -74,6 +76,30 @@ private:
     QFontMetrics metrics_;
     std::unordered_map<char16_t, int> advances_;
 };
+
+// Characters a Japanese line does not start with (closing punctuation, small
+// kana, the prolonged sound mark, closing brackets, with their half-width
+// forms) and those it does not end with (opening brackets).
+constexpr std::u16string_view kNoLineStart =
+    u"、。，．・：；？！ー）」』】〕〉》ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ､｡･ｰ｣ｧｨｩｪｫｬｭｮｯ,.:;?!)";
+constexpr std::u16string_view kNoLineEnd = u"（「『【〔〈《｢(";
+
+bool StartsNoLine(QChar c) { return kNoLineStart.find(c.unicode()) != std::u16string_view::npos; }
+bool EndsNoLine(QChar c) { return kNoLineEnd.find(c.unicode()) != std::u16string_view::npos; }
+
+// Where a run that breaks after `fit` breaks instead: one or two characters
+// earlier when that keeps a closing mark with the character before it or an
+// opening bracket with the one after it. When two do not suffice the break
+// stays, so a line of nothing but such characters still ends somewhere.
+RunFit KeepTogether(FontMeasure& font, QStringView text, RunFit fit) {
+    int count = fit.count;
+    for (int moved = 0; moved <= 2 && count > 0; ++moved) {
+        if (!StartsNoLine(text[count]) && !EndsNoLine(text[count - 1]))
+            return moved == 0 ? fit : RunFit{count, font.Width(text.left(count))};
+        count -= count >= 2 && text[count - 1].isLowSurrogate() && text[count - 2].isHighSurrogate() ? 2 : 1;
+    }
+    return fit;
+}
 
 }  // namespace
 
@@ -222,7 +248,9 @@ private:
             const QStringView rest(units_.data() + at, qsizetype(runEnd - at));
             const int italic = (attributes_ & AttrItalic) ? allowance_ : 0;
             FontMeasure& font = Measure();
-            const RunFit fit = font.FitPrefix(rest, std::max(0, right_ - penX_ - italic));
+            RunFit fit = font.FitPrefix(rest, std::max(0, right_ - penX_ - italic));
+            const int fitting = fit.count;
+            if (s_.japaneseLineBreaking && fit.count > 0 && fit.count < rest.size()) fit = KeepTogether(font, rest, fit);
             if (fit.count == 0) {
                 // Nothing fits: try again on a fresh line; a character wider
                 // than a whole line ends the entry (no progress).
@@ -232,6 +260,9 @@ private:
             Piece& piece = Place(Piece::Kind::Text, fit.width, font.metrics().height());
             piece.text = rest.left(fit.count).toString();
             at += size_t(fit.count);
+            // The characters kept together go on the next line, though the
+            // first of them would still fit on this one.
+            if (fit.count < fitting) EndLine(at);
         }
         return stopped_ ? runEnd : at;
     }

@@ -37,6 +37,9 @@ struct DisplaySettings {
     bool inlineImageAdjust = true;
     bool continuousContentView = true;
     bool clearTypeFont = true;
+    // Lines neither start with closing punctuation, small kana or closing
+    // brackets nor end with opening brackets.
+    bool japaneseLineBreaking = true;
 };
 
 // The content's plain font: the face, the height in pixels and the smoothing

@@ -36,6 +36,7 @@ DisplaySettings DisplaySettingsOf(const OptionValues& options) {
     settings.inlineImageAdjust = options.inlineImageAdjust;
     settings.continuousContentView = options.continuousContentView;
     settings.clearTypeFont = options.clearTypeFont;
+    settings.japaneseLineBreaking = options.japaneseLineBreaking;
     return settings;
 }
 

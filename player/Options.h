@@ -41,6 +41,8 @@ struct OptionValues {
     bool automaticLookUpHistoryRegistration = true;
     bool noTSR = false;
     bool clearTypeFont = true;
+    // Lines of Japanese text break by its rules (no line starts with "、").
+    bool japaneseLineBreaking = true;
     bool popup = true;
     std::u16string popupBookName;
     int32_t popupLookupMode = 0;

@@ -36,7 +36,8 @@ PropertyPageDisplayOption::PropertyPageDisplayOption(const ViewerSettings& setti
       sample_(new QLabel(this)),
       lineSpace_(NewNumberList(this, "DisplayLineSpace", 0, 8)),
       indent_(NewNumberList(this, "DisplayIndentSpace", 0, 32)),
-      imageAdjust_(NewOptionBox(this, "InlineImageAdjust", "ｲﾝﾗｲﾝ画像を画面ｻｲｽﾞに合わせる")) {
+      imageAdjust_(NewOptionBox(this, "InlineImageAdjust", "ｲﾝﾗｲﾝ画像を画面ｻｲｽﾞに合わせる")),
+      lineBreaking_(NewOptionBox(this, "JapaneseLineBreaking", "行頭・行末の禁則処理を行う")) {
     face_->setObjectName("DisplayFontName");
     // The page keeps its size whatever families are installed.
     face_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -63,6 +64,7 @@ PropertyPageDisplayOption::PropertyPageDisplayOption(const ViewerSettings& setti
     page->addWidget(sampleBox);
     page->addLayout(spacing);
     page->addWidget(imageAdjust_);
+    page->addWidget(lineBreaking_);
     page->addStretch();
 
     connect(face_, &QComboBox::currentIndexChanged, this, &PropertyPageDisplayOption::UpdateSample);
@@ -82,6 +84,7 @@ void PropertyPageDisplayOption::Load(const ViewerSettings& settings, const BookC
     SelectValue(lineSpace_, loaded_.displayLineSpace);
     SelectValue(indent_, loaded_.displayIndentSpace);
     imageAdjust_->setChecked(loaded_.inlineImageAdjust);
+    lineBreaking_->setChecked(loaded_.japaneseLineBreaking);
     sample_->setText(Utf8(kDisplaySampleText));
     UpdateSample();
 }
@@ -95,6 +98,7 @@ OptionValues PropertyPageDisplayOption::Chosen() const {
     chosen.displayLineSpace = SelectedValue(lineSpace_, loaded_.displayLineSpace);
     chosen.displayIndentSpace = SelectedValue(indent_, loaded_.displayIndentSpace);
     chosen.inlineImageAdjust = imageAdjust_->isChecked();
+    chosen.japaneseLineBreaking = lineBreaking_->isChecked();
     return chosen;
 }
 
@@ -109,6 +113,7 @@ void PropertyPageDisplayOption::Apply(ViewerSettings& settings, BookContext&) co
     options.displayIndentSpace = chosen.displayIndentSpace;
     options.inlineImageAdjust = chosen.inlineImageAdjust;
     options.clearTypeFont = chosen.clearTypeFont;
+    options.japaneseLineBreaking = chosen.japaneseLineBreaking;
 }
 
 OptionBoxesPage::OptionBoxesPage(const QString& caption, const ViewerSettings& settings, const BookContext& books)

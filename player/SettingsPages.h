@@ -38,6 +38,7 @@ private:
     QComboBox* lineSpace_;
     QComboBox* indent_;
     QCheckBox* imageAdjust_;
+    QCheckBox* lineBreaking_;
     OptionValues loaded_;
 };
 

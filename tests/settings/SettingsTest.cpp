@@ -136,6 +136,7 @@ TEST_F(Settings, EachControlWritesItsOption) {
         {"表示設定", "DisplayLineSpace", " 5", [](OptionValues& o) { o.displayLineSpace = 5; }},
         {"表示設定", "DisplayIndentSpace", " 0", [](OptionValues& o) { o.displayIndentSpace = 0; }},
         {"表示設定", "InlineImageAdjust", {}, [](OptionValues& o) { o.inlineImageAdjust = false; }},
+        {"表示設定", "JapaneseLineBreaking", {}, [](OptionValues& o) { o.japaneseLineBreaking = false; }},
         {"機能設定", "ContinuousContentView", {}, [](OptionValues& o) { o.continuousContentView = false; }},
         {"機能設定", "KeywordHighlight", {}, [](OptionValues& o) { o.keywordHighlight = false; }},
         {"機能設定", "AutomaticHiraganaConversion", {}, [](OptionValues& o) { o.automaticHiraganaConversion = false; }},
@@ -268,10 +269,12 @@ TEST_F(Settings, ANewFontRelaysTheOpenViews) {
     RunDialog([&](eb::OptionsDialog& dialog) {
         Choose(Find<QComboBox>(dialog, "DisplayFontName"), family);
         Toggle(Find<QCheckBox>(dialog, "ClearTypeFont"));
+        Toggle(Find<QCheckBox>(dialog, "JapaneseLineBreaking"));
         Press(dialog, QDialogButtonBox::Ok);
     });
     EXPECT_EQ(view->display().settings().fontName, family.left(31));
     EXPECT_FALSE(view->display().settings().clearTypeFont);
+    EXPECT_FALSE(view->display().settings().japaneseLineBreaking);
     // Laid out as a window opened with these settings lays it out.
     eb::EBView* fresh = ShowEntry(kDictionary, "たべる");
     EXPECT_EQ(LineHeights(view), LineHeights(fresh));
@@ -320,7 +323,8 @@ TEST_F(Settings, TheOptionsFileKeepsEverySetting) {
         Choose(Find<QComboBox>(dialog, "DisplayFontSize"), "18");
         Choose(Find<QComboBox>(dialog, "DisplayLineSpace"), " 4");
         Choose(Find<QComboBox>(dialog, "DisplayIndentSpace"), "24");
-        for (const char* box : {"ClearTypeFont", "InlineImageAdjust"}) Toggle(Find<QCheckBox>(dialog, box));
+        for (const char* box : {"ClearTypeFont", "InlineImageAdjust", "JapaneseLineBreaking"})
+            Toggle(Find<QCheckBox>(dialog, box));
         ShowPage(dialog, "機能設定");
         for (QCheckBox* box : dialog.tabs()->currentWidget()->findChildren<QCheckBox*>()) Toggle(box);
         ShowPage(dialog, "操作設定");
@@ -339,7 +343,7 @@ TEST_F(Settings, TheOptionsFileKeepsEverySetting) {
     expected.displayFontSize = 18;
     expected.displayLineSpace = 4;
     expected.displayIndentSpace = 24;
-    expected.clearTypeFont = expected.inlineImageAdjust = false;
+    expected.clearTypeFont = expected.inlineImageAdjust = expected.japaneseLineBreaking = false;
     expected.continuousContentView = expected.keywordHighlight = expected.automaticHiraganaConversion = false;
     expected.englishEndingCorrection = expected.useCompoundIndexForConditionMatch = expected.fontCache = false;
     expected.automaticLookUpHistoryRegistration = expected.incrementalLookUp = false;
