@@ -304,6 +304,7 @@ private:
     void PlaceGaiji(const DisplayItem& item) {
         const uint16_t code = item.Get(record::GaijiChar::kCode);
         const bool wide = item.Get(record::GaijiChar::kWidthClass) == 2;
+        if (s_.useGaijiMap && PlaceMappedGaiji(d_.MappedGaijiText(code, wide), item.begin())) return;
         if (s_.fontSize != kDefaultGaijiSize) {
             if (const std::optional<GaijiGlyph> glyph = d_.findFontGlyph(code, wide, s_.fontSize)) {
                 QImage image = ProportionalGlyphImage(*glyph, s_.fontSize);
@@ -321,6 +322,19 @@ private:
             return;
         }
         PlaceImage(Piece::Kind::Gaiji, glyph->advance, glyph->height, Shared(GlyphImage(*glyph, qRgb(0, 0, 0), qRgb(255, 255, 255))), item.begin());
+    }
+
+    // Draws an external character as its mapped characters, sharp at every
+    // size, when the content font has a glyph for each of them.
+    bool PlaceMappedGaiji(const QString& text, size_t unit) {
+        if (text.isEmpty()) return false;
+        FontMeasure& font = Measure();
+        for (char32_t character : text.toUcs4())
+            if (!font.metrics().inFontUcs4(character)) return false;
+        const int width = font.Width(text);
+        Fit(width, unit);
+        Place(Piece::Kind::Gaiji, width, font.metrics().height()).text = text;
+        return true;
     }
 
     void PlacePicture(const DisplayItem& item) {
@@ -507,6 +521,12 @@ std::optional<GaijiGlyph> EBDisplay::DefaultFontGlyph(uint16_t code, bool wide, 
         if (auto glyph = FindFontGlyph(SourceGaijiFonts(book_, height), code, wide, latin)) return glyph;
     }
     return std::nullopt;
+}
+
+QString EBDisplay::MappedGaijiText(uint16_t code, bool wide) const {
+    const GaijiMap* map = context_.gaijiMaps.For(book_.selectedSubbook());
+    const GaijiMapping* mapping = map ? map->Find(code, wide) : nullptr;
+    return mapping ? QString::fromStdU16String(mapping->text) : QString();
 }
 
 DecodedImage EBDisplay::DecodeMono(uint32_t offset, uint32_t width, uint32_t height) {

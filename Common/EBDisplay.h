@@ -40,6 +40,9 @@ struct DisplaySettings {
     // Lines neither start with closing punctuation, small kana or closing
     // brackets nor end with opening brackets.
     bool japaneseLineBreaking = true;
+    // External characters the book's map gives Unicode characters for are
+    // drawn as those characters in the content font.
+    bool useGaijiMap = true;
 };
 
 // The content's plain font: the face, the height in pixels and the smoothing
@@ -96,7 +99,7 @@ struct Piece {
     uint32_t attributes = 0;
     QRgb textColour = 0xFF000000;
     QRgb backColour = 0xFFFFFFFF;
-    QString text;
+    QString text;  // an external character's: the characters it is drawn as (empty: its image)
     std::shared_ptr<const QImage> image;  // null: an empty cell
     bool scaled = false;
     int sourceWidth = 0;  // the picture's natural size, before scaling
@@ -256,6 +259,7 @@ private:
     void PaintRows(int surfaceTop, int count, int originY, int horizontal);
     int InkBottom(const LineRecord& line) const;
     void PaintPiece(QPainter& painter, const LineRecord& line, const Piece& piece, int originX, int originY);
+    void PaintText(QPainter& painter, const QRect& cell, const Piece& piece);
     void InvertSelection(QPainter& painter, const LineRecord& line, const Piece& piece, int originX, int originY);
     std::pair<int, int> SelectedSpan(const LineRecord& line, const Piece& piece) const;
     std::pair<QPoint, QPoint> OrderedSelection() const;
@@ -266,6 +270,9 @@ private:
     void Click(const HotRegion& region);
     std::optional<GaijiGlyph> DefaultGlyph(uint16_t code, bool wide);
     std::optional<GaijiGlyph> DefaultFontGlyph(uint16_t code, bool wide, int size);
+    // The characters the selected subbook's map gives an external character
+    // (empty: none).
+    QString MappedGaijiText(uint16_t code, bool wide) const;
     DecodedImage DecodeMono(uint32_t offset, uint32_t width, uint32_t height);
     DecodedImage DecodeGraphic(uint32_t offset, bool jpeg);
     bool EnsureSurface(QSize size);

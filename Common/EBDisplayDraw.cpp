@@ -173,16 +173,9 @@ void EBDisplay::PaintPiece(QPainter& painter, const LineRecord& line, const Piec
         else if (fill != kWhite) painter.fillRect(cell, QColor::fromRgb(fill));
     }
     switch (piece.kind) {
-        case Piece::Kind::Text: {
-            QRect box = cell;
-            if (piece.attributes & AttrSubscript) box.translate(0, (settings_.fontSize + 2) / 3);
-            if (piece.attributes & AttrItalic) box.setWidth(box.width() + ItalicAllowance());
-            painter.setFont(CachedFont(piece.attributes));
-            painter.setPen(QColor::fromRgb(piece.textColour));
-            painter.drawText(box, Qt::TextDontClip | Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, piece.text);
-            break;
-        }
+        case Piece::Kind::Text: PaintText(painter, cell, piece); break;
         case Piece::Kind::Gaiji:
+            if (!piece.text.isEmpty()) PaintText(painter, cell, piece);
             if (!piece.image) break;
             if (piece.image->format() != QImage::Format_Mono) {
                 // Drawn in proportion from a font: its paper is transparent.
@@ -209,6 +202,15 @@ void EBDisplay::PaintPiece(QPainter& painter, const LineRecord& line, const Piec
         case Piece::Kind::AreaIcon: painter.drawImage(picture, AreaIcon()); break;
         case Piece::Kind::LineBreak: break;
     }
+}
+
+void EBDisplay::PaintText(QPainter& painter, const QRect& cell, const Piece& piece) {
+    QRect box = cell;
+    if (piece.attributes & AttrSubscript) box.translate(0, (settings_.fontSize + 2) / 3);
+    if (piece.attributes & AttrItalic) box.setWidth(box.width() + ItalicAllowance());
+    painter.setFont(CachedFont(piece.attributes));
+    painter.setPen(QColor::fromRgb(piece.textColour));
+    painter.drawText(box, Qt::TextDontClip | Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, piece.text);
 }
 
 std::pair<QPoint, QPoint> EBDisplay::OrderedSelection() const {

@@ -37,6 +37,7 @@ DisplaySettings DisplaySettingsOf(const OptionValues& options) {
     settings.continuousContentView = options.continuousContentView;
     settings.clearTypeFont = options.clearTypeFont;
     settings.japaneseLineBreaking = options.japaneseLineBreaking;
+    settings.useGaijiMap = options.useGaijiMap;
     return settings;
 }
 

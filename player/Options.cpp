@@ -8,7 +8,7 @@ namespace {
 
 using O = OptionValues;
 
-const std::array<OptionKey, 26> kOptionKeys{{
+const std::array<OptionKey, 27> kOptionKeys{{
     {u"DisplayFontName", &O::displayFontName, 31},
     {u"DisplayFontSize", &O::displayFontSize},
     {u"DisplayLineSpace", &O::displayLineSpace},
@@ -30,6 +30,7 @@ const std::array<OptionKey, 26> kOptionKeys{{
     {u"NoTSR", &O::noTSR},
     {u"ClearTypeFont", &O::clearTypeFont},
     {u"JapaneseLineBreaking", &O::japaneseLineBreaking},
+    {u"UseGaijiMap", &O::useGaijiMap},
     {u"Popup", &O::popup},
     {u"PopupBookName", &O::popupBookName, 79},
     {u"PopupLookupMode", &O::popupLookupMode},

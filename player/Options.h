@@ -43,6 +43,8 @@ struct OptionValues {
     bool clearTypeFont = true;
     // Lines of Japanese text break by its rules (no line starts with "、").
     bool japaneseLineBreaking = true;
+    // External characters are shown as the characters the book's map gives.
+    bool useGaijiMap = true;
     bool popup = true;
     std::u16string popupBookName;
     int32_t popupLookupMode = 0;

@@ -37,7 +37,8 @@ PropertyPageDisplayOption::PropertyPageDisplayOption(const ViewerSettings& setti
       lineSpace_(NewNumberList(this, "DisplayLineSpace", 0, 8)),
       indent_(NewNumberList(this, "DisplayIndentSpace", 0, 32)),
       imageAdjust_(NewOptionBox(this, "InlineImageAdjust", "ｲﾝﾗｲﾝ画像を画面ｻｲｽﾞに合わせる")),
-      lineBreaking_(NewOptionBox(this, "JapaneseLineBreaking", "行頭・行末の禁則処理を行う")) {
+      lineBreaking_(NewOptionBox(this, "JapaneseLineBreaking", "行頭・行末の禁則処理を行う")),
+      gaijiMap_(NewOptionBox(this, "UseGaijiMap", "外字をﾏｯﾌﾟﾌｧｲﾙの文字で表示する")) {
     face_->setObjectName("DisplayFontName");
     // The page keeps its size whatever families are installed.
     face_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -65,6 +66,7 @@ PropertyPageDisplayOption::PropertyPageDisplayOption(const ViewerSettings& setti
     page->addLayout(spacing);
     page->addWidget(imageAdjust_);
     page->addWidget(lineBreaking_);
+    page->addWidget(gaijiMap_);
     page->addStretch();
 
     connect(face_, &QComboBox::currentIndexChanged, this, &PropertyPageDisplayOption::UpdateSample);
@@ -85,6 +87,7 @@ void PropertyPageDisplayOption::Load(const ViewerSettings& settings, const BookC
     SelectValue(indent_, loaded_.displayIndentSpace);
     imageAdjust_->setChecked(loaded_.inlineImageAdjust);
     lineBreaking_->setChecked(loaded_.japaneseLineBreaking);
+    gaijiMap_->setChecked(loaded_.useGaijiMap);
     sample_->setText(Utf8(kDisplaySampleText));
     UpdateSample();
 }
@@ -99,6 +102,7 @@ OptionValues PropertyPageDisplayOption::Chosen() const {
     chosen.displayIndentSpace = SelectedValue(indent_, loaded_.displayIndentSpace);
     chosen.inlineImageAdjust = imageAdjust_->isChecked();
     chosen.japaneseLineBreaking = lineBreaking_->isChecked();
+    chosen.useGaijiMap = gaijiMap_->isChecked();
     return chosen;
 }
 
@@ -114,6 +118,7 @@ void PropertyPageDisplayOption::Apply(ViewerSettings& settings, BookContext&) co
     options.inlineImageAdjust = chosen.inlineImageAdjust;
     options.clearTypeFont = chosen.clearTypeFont;
     options.japaneseLineBreaking = chosen.japaneseLineBreaking;
+    options.useGaijiMap = chosen.useGaijiMap;
 }
 
 OptionBoxesPage::OptionBoxesPage(const QString& caption, const ViewerSettings& settings, const BookContext& books)

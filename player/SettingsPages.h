@@ -39,6 +39,7 @@ private:
     QComboBox* indent_;
     QCheckBox* imageAdjust_;
     QCheckBox* lineBreaking_;
+    QCheckBox* gaijiMap_;
     OptionValues loaded_;
 };
 

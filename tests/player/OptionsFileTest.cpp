@@ -110,6 +110,7 @@ TEST_F(OptionsFileTest, DefaultsAreWrittenAsTheSettingsFileHoldsThem) {
         {"NoTSR", "00000000"},
         {"ClearTypeFont", "00000001"},
         {"JapaneseLineBreaking", "00000001"},
+        {"UseGaijiMap", "00000001"},
         {"Popup", "00000001"},
         {"PopupBookName", ""},
         {"PopupLookupMode", "00000000"},
@@ -340,7 +341,8 @@ IniFile EveryKeySet() {
         "EnglishEndingCorrection=00000000\r\nJapaneseBaseFormCorrection=00000000\r\nIncrementalLookUp=00000000\r\n"
         "UseCompoundIndexForConditionMatch=00000000\r\n"
         "KeywordHighlight=00000000\r\nFontCache=00000000\r\nAutomaticLookUpHistoryRegistration=00000000\r\n"
-        "NoTSR=00000001\r\nClearTypeFont=00000000\r\nJapaneseLineBreaking=00000000\r\nPopup=00000000\r\nPopupBookName=英和辞典\r\n"
+        "NoTSR=00000001\r\nClearTypeFont=00000000\r\nJapaneseLineBreaking=00000000\r\nUseGaijiMap=00000000\r\n"
+        "Popup=00000000\r\nPopupBookName=英和辞典\r\n"
         "PopupLookupMode=00000002\r\nPopupBookNameForJapanese=国語辞典\r\nPopupLookupModeForJapanese=00000001\r\n";
     IniFile ini = IniFromText(text);
     for (int slot = 0; slot < 32; ++slot) {

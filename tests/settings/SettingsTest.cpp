@@ -137,6 +137,7 @@ TEST_F(Settings, EachControlWritesItsOption) {
         {"表示設定", "DisplayIndentSpace", " 0", [](OptionValues& o) { o.displayIndentSpace = 0; }},
         {"表示設定", "InlineImageAdjust", {}, [](OptionValues& o) { o.inlineImageAdjust = false; }},
         {"表示設定", "JapaneseLineBreaking", {}, [](OptionValues& o) { o.japaneseLineBreaking = false; }},
+        {"表示設定", "UseGaijiMap", {}, [](OptionValues& o) { o.useGaijiMap = false; }},
         {"機能設定", "ContinuousContentView", {}, [](OptionValues& o) { o.continuousContentView = false; }},
         {"機能設定", "KeywordHighlight", {}, [](OptionValues& o) { o.keywordHighlight = false; }},
         {"機能設定", "AutomaticHiraganaConversion", {}, [](OptionValues& o) { o.automaticHiraganaConversion = false; }},
@@ -270,11 +271,13 @@ TEST_F(Settings, ANewFontRelaysTheOpenViews) {
         Choose(Find<QComboBox>(dialog, "DisplayFontName"), family);
         Toggle(Find<QCheckBox>(dialog, "ClearTypeFont"));
         Toggle(Find<QCheckBox>(dialog, "JapaneseLineBreaking"));
+        Toggle(Find<QCheckBox>(dialog, "UseGaijiMap"));
         Press(dialog, QDialogButtonBox::Ok);
     });
     EXPECT_EQ(view->display().settings().fontName, family.left(31));
     EXPECT_FALSE(view->display().settings().clearTypeFont);
     EXPECT_FALSE(view->display().settings().japaneseLineBreaking);
+    EXPECT_FALSE(view->display().settings().useGaijiMap);
     // Laid out as a window opened with these settings lays it out.
     eb::EBView* fresh = ShowEntry(kDictionary, "たべる");
     EXPECT_EQ(LineHeights(view), LineHeights(fresh));
@@ -323,7 +326,7 @@ TEST_F(Settings, TheOptionsFileKeepsEverySetting) {
         Choose(Find<QComboBox>(dialog, "DisplayFontSize"), "18");
         Choose(Find<QComboBox>(dialog, "DisplayLineSpace"), " 4");
         Choose(Find<QComboBox>(dialog, "DisplayIndentSpace"), "24");
-        for (const char* box : {"ClearTypeFont", "InlineImageAdjust", "JapaneseLineBreaking"})
+        for (const char* box : {"ClearTypeFont", "InlineImageAdjust", "JapaneseLineBreaking", "UseGaijiMap"})
             Toggle(Find<QCheckBox>(dialog, box));
         ShowPage(dialog, "機能設定");
         for (QCheckBox* box : dialog.tabs()->currentWidget()->findChildren<QCheckBox*>()) Toggle(box);
@@ -343,7 +346,7 @@ TEST_F(Settings, TheOptionsFileKeepsEverySetting) {
     expected.displayFontSize = 18;
     expected.displayLineSpace = 4;
     expected.displayIndentSpace = 24;
-    expected.clearTypeFont = expected.inlineImageAdjust = expected.japaneseLineBreaking = false;
+    expected.clearTypeFont = expected.inlineImageAdjust = expected.japaneseLineBreaking = expected.useGaijiMap = false;
     expected.continuousContentView = expected.keywordHighlight = expected.automaticHiraganaConversion = false;
     expected.englishEndingCorrection = expected.useCompoundIndexForConditionMatch = expected.fontCache = false;
     expected.automaticLookUpHistoryRegistration = expected.incrementalLookUp = false;
