@@ -7,7 +7,9 @@
 // (goal: at least 1.8 with two processors). On a machine that other work
 // keeps busy, wall-clock time says little about N jobs, so the summary also
 // shows the CPU time of all threads and of the busiest thread, which is
-// about what N jobs take on N free processors.
+// about what N jobs take on N free processors. Last, --best (libdeflate at
+// its highest level) with one job against the default and gzip -9: sizes
+// and times.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -159,8 +161,9 @@ void Compress(benchmark::State& state) {
     const int level = static_cast<int>(state.range(0));
     eb::RecordingNotifier notifier;
     compressor::PosixFileSystem files;
-    const compressor::CompressorEnvironment environment{notifier, files, compressor::Language::English,
-                                                        static_cast<unsigned>(state.range(1))};
+    const compressor::CompressorEnvironment environment{
+        notifier, files, compressor::Language::English, static_cast<unsigned>(state.range(1)),
+        state.range(2) != 0 ? compressor::Packing::Best : compressor::Packing::Zlib};
     struct NoProgress : compressor::ProgressSink {
         void Progress(int) override {}
     } progress;
@@ -205,8 +208,10 @@ public:
             const std::string name = run.run_name.function_name +
                                      (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
             const auto cpuAll = run.counters.find("cpu all ms");
+            const auto size = run.counters.find("size");
             const Times times{run.GetAdjustedRealTime(), run.GetAdjustedCPUTime(),
-                              cpuAll == run.counters.end() ? 0.0 : cpuAll->second.value};
+                              cpuAll == run.counters.end() ? 0.0 : cpuAll->second.value,
+                              size == run.counters.end() ? 0.0 : size->second.value};
             const auto [entry, fresh] = fastest_.try_emplace(name, times);
             if (!fresh && times.real < entry->second.real) entry->second = times;
         }
@@ -233,10 +238,24 @@ public:
                         one->second.allCpu, many->second.allCpu, busiest, one->second.allCpu / busiest);
         }
         std::printf("goals: 1 job / gzip <= 1.5; 1 job / N jobs >= 1.8 with N = 2\n");
+        std::printf("\n--best, one job, against the default and gzip -9 (%.0f ms, %.0f bytes)\n", gzip->second.real,
+                    gzip->second.size);
+        std::printf("%-5s %12s %12s %9s %10s %10s %9s %9s\n", "level", "default B", "best B", "best/def", "default ms",
+                    "best ms", "best/def", "best/gzip");
+        for (int level = 0; level < kLevels; ++level) {
+            const auto plain = fastest_.find(Name(level, 1));
+            const auto best = fastest_.find(Name(level, 1, true));
+            if (plain == fastest_.end() || best == fastest_.end()) continue;
+            std::printf("%-5d %12.0f %12.0f %9.4f %10.0f %10.0f %9.2f %9.2f\n", level, plain->second.size,
+                        best->second.size, best->second.size / plain->second.size, plain->second.real,
+                        best->second.real, best->second.real / plain->second.real,
+                        best->second.real / gzip->second.real);
+        }
     }
 
-    static std::string Name(int level, unsigned jobs) {
-        return "Compress/level:" + std::to_string(level) + "/jobs:" + std::to_string(jobs);
+    static std::string Name(int level, unsigned jobs, bool best = false) {
+        return "Compress/level:" + std::to_string(level) + "/jobs:" + std::to_string(jobs) + "/best:" +
+               (best ? "1" : "0");
     }
 
 private:
@@ -244,6 +263,7 @@ private:
         double real;
         double mainCpu;
         double allCpu;
+        double size;  // bytes written
     };
     std::map<std::string, Times> fastest_;
 };
@@ -254,13 +274,14 @@ int main(int argc, char** argv) {
     // One job and N jobs of a level run one after the other, so that both
     // meet the machine in about the same state.
     auto* compress = benchmark::RegisterBenchmark("Compress", Compress)
-                         ->ArgNames({"level", "jobs"})
+                         ->ArgNames({"level", "jobs", "best"})
                          ->UseRealTime()
                          ->Iterations(1)
                          ->Unit(benchmark::kMillisecond);
     for (int64_t level = 0; level < kLevels; ++level) {
-        compress->Args({level, 1});
-        if (Processors() > 1) compress->Args({level, Processors()});
+        compress->Args({level, 1, 0});
+        if (Processors() > 1) compress->Args({level, Processors(), 0});
+        compress->Args({level, 1, 1});
     }
     benchmark::RegisterBenchmark("Gzip9", Gzip9)->UseRealTime()->Iterations(1)->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);

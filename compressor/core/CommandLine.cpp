@@ -26,6 +26,7 @@ struct Options {
     int level = 0;
     Existing existing = Existing::Keep;  // --force replaces
     unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
+    Packing packing = Packing::Zlib;  // --best: Packing::Best
     std::vector<std::string> operands;
 };
 
@@ -95,7 +96,7 @@ void SetMode(Options& options, Mode mode) {
 Options ParseArguments(const std::vector<std::string>& arguments) {
     Options options;
     bool optionsEnded = false;
-    bool tuned = false;   // --level or --jobs given
+    bool tuned = false;   // --level, --jobs or --best given
     bool forced = false;  // --force given
     for (size_t next = 0; next < arguments.size(); ++next) {
         const std::string& argument = arguments[next];
@@ -122,12 +123,16 @@ Options ParseArguments(const std::vector<std::string>& arguments) {
         } else if (IsOption(argument, "--jobs")) {
             options.jobs = *OptionValue(arguments, next, "--jobs", 1, kMostJobs);
             tuned = true;
+        } else if (argument == "--best") {
+            options.packing = Packing::Best;
+            tuned = true;
         } else {
             throw UsageError{"unknown option " + argument, "不明なオプション " + argument + " です"};
         }
     }
     if (tuned && options.mode != Mode::Batch)
-        throw UsageError{"--level and --jobs belong to --batch", "--level と --jobs は --batch とともに指定してください"};
+        throw UsageError{"--level, --jobs and --best belong to --batch",
+                         "--level と --jobs と --best は --batch とともに指定してください"};
     if (forced && options.mode != Mode::Batch && options.mode != Mode::Uncompress)
         throw UsageError{"--force belongs to --batch and --uncompress",
                          "--force は --batch か --uncompress とともに指定してください"};
@@ -285,7 +290,7 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
         return kExitUsage;
     }
     StreamNotifier notifier(err);
-    const CompressorEnvironment environment{notifier, files, language, options.jobs};
+    const CompressorEnvironment environment{notifier, files, language, options.jobs, options.packing};
     switch (options.mode) {
         case Mode::Help: out << HelpText(language); return kExitAllProcessed;
         case Mode::Version: out << VersionLine("VarnelwickEBCompressor") << "\n"; return kExitAllProcessed;
@@ -303,7 +308,7 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
 std::string HelpText(Language language) {
     if (language == Language::Japanese)
         return "使い方:\n"
-               "  VarnelwickEBCompressor --batch [--force] [--level N] [--jobs N] ファイル|フォルダ...\n"
+               "  VarnelwickEBCompressor --batch [--force] [--level N] [--jobs N] [--best] ファイル|フォルダ...\n"
                "  VarnelwickEBCompressor --uncompress [--force] ファイル.ebz|フォルダ...\n"
                "  VarnelwickEBCompressor --info ファイル.ebz|フォルダ...\n"
                "  VarnelwickEBCompressor --help | --version\n"
@@ -320,6 +325,8 @@ std::string HelpText(Language language) {
                "--level N     圧縮レベル 0〜3 (既定値 0)。スライスは 2048, 4096, 8192, 16384 バイト。\n"
                "              高いほどファイルは小さくなりますが、辞書アクセスは遅くなります。\n"
                "--jobs N      同時に圧縮するスレッド数 (既定値: プロセッサ数)。結果は N によらず同じです。\n"
+               "--best        libdeflate の最高レベルで圧縮します。ファイルは数パーセント小さくなり、\n"
+               "              圧縮に時間がかかります。どのリーダーでも既定の圧縮と同じように読めます。\n"
                "--uncompress  各「ファイル.ebz」を元の「ファイル」に戻します。サイズとチェックサムを確かめ、\n"
                "              戻したファイルが完全に書き込まれてから .ebz を削除します。同じ名前の\n"
                "              ファイルが既にあるときは何もしません。フォルダはその下のすべての .ebz です。\n"
@@ -333,7 +340,7 @@ std::string HelpText(Language language) {
                "処理できなかったものとして数えます。\n"
                "終了コード: 0 すべて処理できた、1 処理できなかったファイルがある、2 使い方の誤り。\n";
     return "Usage:\n"
-           "  VarnelwickEBCompressor --batch [--force] [--level N] [--jobs N] FILE|DIR...\n"
+           "  VarnelwickEBCompressor --batch [--force] [--level N] [--jobs N] [--best] FILE|DIR...\n"
            "  VarnelwickEBCompressor --uncompress [--force] FILE.ebz|DIR...\n"
            "  VarnelwickEBCompressor --info FILE.ebz|DIR...\n"
            "  VarnelwickEBCompressor --help | --version\n"
@@ -352,6 +359,8 @@ std::string HelpText(Language language) {
            "              or 16384 bytes. Higher levels give smaller files, slower access.\n"
            "--jobs N      Threads that compress at the same time (default: the number of\n"
            "              processors). Every N writes the same file.\n"
+           "--best        Compress with libdeflate at its highest level: a few per cent\n"
+           "              smaller files for more time, read as any other.\n"
            "--uncompress  Turn each FILE.ebz back into FILE, checking its size and checksum,\n"
            "              and remove FILE.ebz once FILE is completely written. An existing\n"
            "              FILE is refused. A DIR stands for every .ebz file below it. The\n"

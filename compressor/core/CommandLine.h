@@ -14,7 +14,7 @@ inline constexpr int kExitSomeFailed = 1;
 inline constexpr int kExitUsage = 2;
 
 // The compressor without its window:
-//   --batch [--level N] [--jobs N] FILE|DIR...   compress
+//   --batch [--level N] [--jobs N] [--best] FILE|DIR...   compress
 //   --uncompress FILE.ebz|DIR...                  turn X.ebz back into X
 //   --info FILE.ebz|DIR...                        show what a compressed file holds
 //   --help

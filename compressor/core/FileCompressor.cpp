@@ -109,7 +109,7 @@ private:
         const auto jobs = static_cast<unsigned>(std::clamp<uint64_t>(environment_.jobs, 1, useful));
         packers_ = std::vector<SlicePacker>(jobs);
         for (SlicePacker& packer : packers_) {
-            if (packer.Open() != Z_OK) return Fail(MessageId::CannotInitializeLibrary);
+            if (packer.Open(environment_.packing) != Z_OK) return Fail(MessageId::CannotInitializeLibrary);
             if (packer.Reset() != Z_OK) return Fail(MessageId::CannotResetLibrary);
         }
         return true;

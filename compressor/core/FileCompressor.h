@@ -5,6 +5,7 @@
 #include "FileSystem.h"
 #include "Messages.h"
 #include "Notifier.h"
+#include "SlicePacker.h"
 
 namespace compressor {
 
@@ -14,6 +15,7 @@ struct CompressorEnvironment {
     FileSystem& files;
     Language language = Language::English;
     unsigned jobs = 1;  // threads that compress slices at the same time
+    Packing packing = Packing::Zlib;
 };
 
 // What becomes of something that already stands at the name a run writes.

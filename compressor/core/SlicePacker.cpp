@@ -1,24 +1,34 @@
 #include "SlicePacker.h"
 
+#include <libdeflate.h>
+
 namespace compressor {
 
 namespace {
 constexpr int kLevel = 9;
 constexpr int kWindowBits = 15;
 constexpr int kMemoryLevel = 8;
+constexpr int kBestLevel = 12;  // libdeflate's highest
 }  // namespace
 
 SlicePacker::~SlicePacker() { End(); }
 
-int SlicePacker::Open() {
+int SlicePacker::Open(Packing packing) {
+    if (packing == Packing::Best) {
+        best_ = libdeflate_alloc_compressor(kBestLevel);
+        return best_ ? Z_OK : Z_MEM_ERROR;
+    }
     const int result = deflateInit2(&stream_, kLevel, Z_DEFLATED, kWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY);
     open_ = result == Z_OK;
     return result;
 }
 
-int SlicePacker::Reset() { return deflateReset(&stream_); }
+// libdeflate keeps nothing from one slice to the next.
+int SlicePacker::Reset() { return best_ ? Z_OK : deflateReset(&stream_); }
 
 int SlicePacker::End() {
+    libdeflate_free_compressor(best_);
+    best_ = nullptr;
     if (!open_) return Z_OK;
     open_ = false;
     const int result = deflateEnd(&stream_);
@@ -28,6 +38,11 @@ int SlicePacker::End() {
 }
 
 int64_t SlicePacker::Pack(std::span<const uint8_t> slice, uint8_t* packed) {
+    if (best_) {
+        // 0: no stream shorter than the slice.
+        if (slice.empty()) return kStore;
+        return static_cast<int64_t>(libdeflate_zlib_compress(best_, slice.data(), slice.size(), packed, slice.size() - 1));
+    }
     if (Reset() != Z_OK) return kFailed;
     stream_.next_in = const_cast<Bytef*>(slice.data());
     stream_.avail_in = static_cast<uInt>(slice.size());

@@ -4,27 +4,40 @@
 #include <cstdint>
 #include <span>
 
+struct libdeflate_compressor;
+
 namespace compressor {
 
-// One deflate stream at level 9 (window bits 15, memory level 8, default
-// strategy), reused slice after slice. Resetting it between slices makes each
-// slice exactly the complete zlib stream a fresh compress2 call at level 9
-// would give, without building zlib's tables anew for every slice.
+// How slices are packed. Both give each slice one complete zlib stream, so
+// every reader reads either.
+enum class Packing {
+    // zlib at level 9 (window bits 15, memory level 8, default strategy): the
+    // bytes every earlier version of the program wrote.
+    Zlib,
+    // libdeflate at its highest level: a few per cent smaller for more time.
+    Best,
+};
+
+// One packer, reused slice after slice. The zlib stream is reset between
+// slices, which makes each slice exactly the complete zlib stream a fresh
+// compress2 call at level 9 would give, without building zlib's tables anew
+// for every slice.
 class SlicePacker {
 public:
     // What became of a slice.
     static constexpr int64_t kStore = 0;   // not shorter when packed: keep it as it is
-    static constexpr int64_t kFailed = -1;  // zlib reported an error
+    static constexpr int64_t kFailed = -1;  // the library reported an error
 
     SlicePacker() = default;
     ~SlicePacker();
     SlicePacker(const SlicePacker&) = delete;
     SlicePacker& operator=(const SlicePacker&) = delete;
 
-    // zlib's result codes, Z_OK on success.
-    int Open();
+    // zlib's result codes, Z_OK on success (Z_MEM_ERROR when libdeflate
+    // has no memory for its compressor).
+    int Open(Packing packing = Packing::Zlib);
     int Reset();
-    // Ends an open stream; Z_OK when nothing was open.
+    // Ends an open packer; Z_OK when nothing was open.
     int End();
 
     // Deflates `slice` into `packed`, which has room for slice.size() bytes.
@@ -34,6 +47,7 @@ public:
 private:
     z_stream stream_{};
     bool open_ = false;
+    libdeflate_compressor* best_ = nullptr;  // open with Packing::Best
 };
 
 }  // namespace compressor

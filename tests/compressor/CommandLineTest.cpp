@@ -48,6 +48,31 @@ TEST(CommandLine, BatchWalksDirectoriesAsTheWindowDoes) {
     EXPECT_EQ(ReadThroughBookFile(dir / "book/honmon"), honmon);
 }
 
+// --best packs every slice with libdeflate at its highest level: smaller
+// than the default at every level, and read back byte for byte as the
+// default's files are, slices that do not shrink kept as they stand;
+// without it the files stay what they always were.
+TEST(CommandLine, BestPacksSmallerAndReadsTheSame) {
+    std::vector<uint8_t> honmon = ebtest::SampleBytes(300000);
+    const std::vector<uint8_t> noise = NoiseBytes(40000);
+    honmon.insert(honmon.begin() + 100000, noise.begin(), noise.end());
+    for (int level = 0; level <= 3; ++level) {
+        SCOPED_TRACE(level);
+        TempDir dir;
+        WriteBytes(dir / "default/honmon", honmon);
+        WriteBytes(dir / "best/honmon", honmon);
+        const std::string levelText = std::to_string(level);
+        ASSERT_EQ(RunProgram({"--batch", "--level", levelText, (dir / "default/honmon").string()}).status, 0);
+        const Outcome best = RunProgram({"--batch", "--best", "--level", levelText, (dir / "best/honmon").string()});
+        ASSERT_EQ(best.status, 0) << best.err;
+        const uintmax_t defaultSize = fs::file_size(dir / "default/honmon.ebz");
+        EXPECT_EQ(defaultSize, ebmake::EncodeEbzip(honmon, level).size());
+        EXPECT_LT(fs::file_size(dir / "best/honmon.ebz"), defaultSize);
+        EXPECT_EQ(ReadThroughBookFile(dir / "best/honmon"), honmon);
+        EXPECT_EQ(ReadThroughBookFile(dir / "default/honmon"), honmon);
+    }
+}
+
 TEST(CommandLine, BatchCountsWhatWasNotProcessed) {
     struct Case {
         Language language;
@@ -185,6 +210,7 @@ TEST(CommandLine, UsageErrorsExitWithTwoAndTouchNothing) {
         {"--batch", "--jobs", "2x", file},
         {"--batch", "--info", file},
         {"--uncompress", "--level", "1", file},
+        {"--uncompress", "--best", file},
         {"--batch", "--fast", file},
         {"--info", "--force", file},
         {"--force", file},
@@ -206,7 +232,7 @@ TEST(CommandLine, HelpExplainsEveryMode) {
         const Outcome run = RunProgram({"--help"}, language);
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.err, "");
-        for (const char* option : {"--batch", "--force", "--level", "--jobs", "--uncompress", "--info", "Recycled"})
+        for (const char* option : {"--batch", "--force", "--level", "--jobs", "--best", "--uncompress", "--info", "Recycled"})
             EXPECT_NE(run.out.find(option), std::string::npos) << option;
     }
 }
