@@ -131,11 +131,13 @@ Books& Shared() {
     return books;
 }
 
-double ProcessCpuSeconds() {
+double ClockSeconds(clockid_t clock) {
     timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    clock_gettime(clock, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
+
+double ProcessCpuSeconds() { return ClockSeconds(CLOCK_PROCESS_CPUTIME_ID); }
 
 double Seconds(const timeval& time) { return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) * 1e-6; }
 
@@ -192,14 +194,11 @@ double GrepStartup(size_t word) {
     return measured[word] = times[times.size() / 2];
 }
 
-double WallSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 // The search on `threads` threads; its CPU time is that of every thread of
-// the process, and the wall time it took is reported beside it.
+// the process, and the wall time it took is reported beside it. On a machine
+// that other work keeps busy the wall time says little about two threads, so
+// the CPU time of the busier thread (this one, or all the others together)
+// is reported too: about what the search takes on free processors.
 void FullText(benchmark::State& state, size_t book, size_t word, unsigned threads) {
     Books& books = Shared();
     eb::RecordingNotifier notifier;
@@ -209,16 +208,22 @@ void FullText(benchmark::State& state, size_t book, size_t word, unsigned thread
     eb::SearchOptions options;
     options.fullTextThreads = threads;
     eb::Searcher searcher(reader, options);
-    double wall = 0;
+    double wall = 0, busiest = 0;
     for (auto _ : state) {
         const double start = ProcessCpuSeconds();
-        const double wallStart = WallSeconds();
+        const double threadStart = ClockSeconds(CLOCK_THREAD_CPUTIME_ID);
+        const double wallStart = ClockSeconds(CLOCK_MONOTONIC);
         benchmark::DoNotOptimize(searcher.Search(0, word == 0 ? kAbsentWord : kCommonWord, eb::kMethodFullText));
-        wall += WallSeconds() - wallStart;
-        state.SetIterationTime(ProcessCpuSeconds() - start);
+        wall += ClockSeconds(CLOCK_MONOTONIC) - wallStart;
+        const double all = ProcessCpuSeconds() - start;
+        const double mine = ClockSeconds(CLOCK_THREAD_CPUTIME_ID) - threadStart;
+        busiest += std::max(mine, all - mine);
+        state.SetIterationTime(all);
     }
+    const auto perIteration = [&](double seconds) { return seconds * 1e3 / static_cast<double>(state.iterations()); };
     state.counters["hits"] = static_cast<double>(context.hits.Count());
-    state.counters["wall_ms"] = wall * 1e3 / static_cast<double>(state.iterations());
+    state.counters["wall_ms"] = perIteration(wall);
+    state.counters["busiest_ms"] = perIteration(busiest);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * books.areaBytes));
 }
 
@@ -247,6 +252,8 @@ public:
             times_[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
             if (const auto wall = run.counters.find("wall_ms"); wall != run.counters.end())
                 walls_[run.run_name.function_name].push_back(wall->second.value);
+            if (const auto busiest = run.counters.find("busiest_ms"); busiest != run.counters.end())
+                busiest_[run.run_name.function_name].push_back(busiest->second.value);
         }
     }
 
@@ -269,17 +276,19 @@ public:
         }
         std::printf("ratio: grep's time / the search's time (goal: absent >= 1.0, common >= 0.5); "
                     "vs plain: the time / the plain book's (goal <= 1.5)\n");
-        std::printf("\none thread and two: CPU and wall medians (ms)\n");
-        std::printf("%-8s %-8s %9s %9s %9s %9s %11s\n", "book", "word", "cpu 1", "cpu 2", "wall 1", "wall 2",
-                    "wall 2 / 1");
+        std::printf("\none thread and two: CPU, wall and busiest thread's CPU medians (ms)\n");
+        std::printf("%-8s %-8s %9s %9s %9s %9s %11s %10s %13s\n", "book", "word", "cpu 1", "cpu 2", "wall 1",
+                    "wall 2", "wall 2 / 1", "busiest 2", "busiest 2 / 1");
         for (size_t word = 0; word < 2; ++word) {
             for (size_t book = 0; book < std::size(kBooks); ++book) {
                 const double wall1 = Median(walls_, FullTextName(book, word, 1));
                 const double wall2 = Median(walls_, FullTextName(book, word, 2));
                 if (wall1 <= 0 || wall2 <= 0) continue;
-                std::printf("%-8s %-8s %9.2f %9.2f %9.2f %9.2f %10.2fx\n", kBooks[book], kWordNames[word],
-                            Median(FullTextName(book, word, 1)), Median(FullTextName(book, word, 2)), wall1, wall2,
-                            wall2 / wall1);
+                const double cpu1 = Median(FullTextName(book, word, 1));
+                const double busiest2 = Median(busiest_, FullTextName(book, word, 2));
+                std::printf("%-8s %-8s %9.2f %9.2f %9.2f %9.2f %10.2fx %10.2f %12.2fx\n", kBooks[book],
+                            kWordNames[word], cpu1, Median(FullTextName(book, word, 2)), wall1, wall2, wall2 / wall1,
+                            busiest2, busiest2 / cpu1);
             }
         }
     }
@@ -301,7 +310,8 @@ private:
     }
 
     Samples times_;
-    Samples walls_;  // ms
+    Samples walls_;    // ms
+    Samples busiest_;  // ms
 };
 
 }  // namespace
