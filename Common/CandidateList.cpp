@@ -21,14 +21,19 @@ public:
     }
 };
 
-// A heading as text: its runs, with the copy character for each external one.
-QString HeadingText(const DisplayList& heading) {
-    QString text;
+// A heading as text: its runs, and for each external character what the
+// subbook's map gives it, else the copy character.
+QString HeadingText(const DisplayList& heading, const GaijiMap* map) {
+    std::u16string text;
     for (const DisplayItem& item : DisplayItems(heading)) {
-        if (item.IsText()) text += QString::fromStdU16String(item.Text());
-        else if (item.Type() == RecordType::GaijiChar) text += QChar(0x25A0);
+        if (item.IsText()) {
+            text += item.Text();
+        } else if (item.Type() == RecordType::GaijiChar) {
+            text += GaijiText(map, item.Get(record::GaijiChar::kCode), item.Get(record::GaijiChar::kWidthClass) == 2,
+                              u"\u25A0");
+        }
     }
-    return text;
+    return QString::fromStdU16String(text);
 }
 
 }  // namespace
@@ -92,7 +97,7 @@ QVariant CandidateModel::data(const QModelIndex& index, int role) const {
     auto& self = const_cast<CandidateModel&>(*this);
     const RowText row = self.Row(index.row());
     if (index.column() == 0) return row.title;
-    return row.heading ? HeadingText(*row.heading) : row.text;
+    return row.heading ? HeadingText(*row.heading, books_.gaijiMaps.For(row.subbook)) : row.text;
 }
 
 QVariant CandidateModel::headerData(int section, Qt::Orientation orientation, int role) const {

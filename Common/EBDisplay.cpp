@@ -304,37 +304,43 @@ private:
     void PlaceGaiji(const DisplayItem& item) {
         const uint16_t code = item.Get(record::GaijiChar::kCode);
         const bool wide = item.Get(record::GaijiChar::kWidthClass) == 2;
-        if (s_.useGaijiMap && PlaceMappedGaiji(d_.MappedGaijiText(code, wide), item.begin())) return;
+        PlaceGaijiPiece(code, wide, item.begin()).copyText = d_.GaijiCopyText(code, wide);
+    }
+
+    Piece& PlaceGaijiPiece(uint16_t code, bool wide, size_t unit) {
+        if (s_.useGaijiMap) {
+            if (Piece* mapped = PlaceMappedGaiji(d_.MappedGaijiText(code, wide), unit)) return *mapped;
+        }
         if (s_.fontSize != kDefaultGaijiSize) {
             if (const std::optional<GaijiGlyph> glyph = d_.findFontGlyph(code, wide, s_.fontSize)) {
                 QImage image = ProportionalGlyphImage(*glyph, s_.fontSize);
                 if (!image.isNull()) {
                     const QSize size = image.size();
-                    PlaceImage(Piece::Kind::Gaiji, size.width(), size.height(), Shared(std::move(image)), item.begin());
-                    return;
+                    return PlaceImage(Piece::Kind::Gaiji, size.width(), size.height(), Shared(std::move(image)), unit);
                 }
             }
         }
         const std::optional<GaijiGlyph> glyph = d_.findGlyph(code, wide);
         if (!glyph) {
-            Fit(Metrics().maxWidth(), item.begin());
-            Place(Piece::Kind::Gaiji, Metrics().maxWidth(), base_);
-            return;
+            Fit(Metrics().maxWidth(), unit);
+            return Place(Piece::Kind::Gaiji, Metrics().maxWidth(), base_);
         }
-        PlaceImage(Piece::Kind::Gaiji, glyph->advance, glyph->height, Shared(GlyphImage(*glyph, qRgb(0, 0, 0), qRgb(255, 255, 255))), item.begin());
+        return PlaceImage(Piece::Kind::Gaiji, glyph->advance, glyph->height,
+                          Shared(GlyphImage(*glyph, qRgb(0, 0, 0), qRgb(255, 255, 255))), unit);
     }
 
     // Draws an external character as its mapped characters, sharp at every
-    // size, when the content font has a glyph for each of them.
-    bool PlaceMappedGaiji(const QString& text, size_t unit) {
-        if (text.isEmpty()) return false;
+    // size, when the content font has a glyph for each of them; null when not.
+    Piece* PlaceMappedGaiji(const QString& text, size_t unit) {
+        if (text.isEmpty()) return nullptr;
         FontMeasure& font = Measure();
         for (char32_t character : text.toUcs4())
-            if (!font.metrics().inFontUcs4(character)) return false;
+            if (!font.metrics().inFontUcs4(character)) return nullptr;
         const int width = font.Width(text);
         Fit(width, unit);
-        Place(Piece::Kind::Gaiji, width, font.metrics().height()).text = text;
-        return true;
+        Piece& piece = Place(Piece::Kind::Gaiji, width, font.metrics().height());
+        piece.text = text;
+        return &piece;
     }
 
     void PlacePicture(const DisplayItem& item) {
@@ -527,6 +533,11 @@ QString EBDisplay::MappedGaijiText(uint16_t code, bool wide) const {
     const GaijiMap* map = context_.gaijiMaps.For(book_.selectedSubbook());
     const GaijiMapping* mapping = map ? map->Find(code, wide) : nullptr;
     return mapping ? QString::fromStdU16String(mapping->text) : QString();
+}
+
+QString EBDisplay::GaijiCopyText(uint16_t code, bool wide) const {
+    const GaijiMap* map = context_.gaijiMaps.For(book_.selectedSubbook());
+    return QString::fromStdU16String(GaijiText(map, code, wide, std::u16string_view(&kGaijiCopyChar, 1)));
 }
 
 DecodedImage EBDisplay::DecodeMono(uint32_t offset, uint32_t width, uint32_t height) {

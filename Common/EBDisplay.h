@@ -100,6 +100,7 @@ struct Piece {
     QRgb textColour = 0xFF000000;
     QRgb backColour = 0xFFFFFFFF;
     QString text;  // an external character's: the characters it is drawn as (empty: its image)
+    QString copyText;  // an external character's: its mapped characters, or the copy character
     std::shared_ptr<const QImage> image;  // null: an empty cell
     bool scaled = false;
     int sourceWidth = 0;  // the picture's natural size, before scaling
@@ -273,6 +274,9 @@ private:
     // The characters the selected subbook's map gives an external character
     // (empty: none).
     QString MappedGaijiText(uint16_t code, bool wide) const;
+    // What copying an external character gives: the characters the selected
+    // subbook's map gives it, else the copy character.
+    QString GaijiCopyText(uint16_t code, bool wide) const;
     DecodedImage DecodeMono(uint32_t offset, uint32_t width, uint32_t height);
     DecodedImage DecodeGraphic(uint32_t offset, bool jpeg);
     bool EnsureSurface(QSize size);

@@ -290,7 +290,7 @@ QString EBDisplay::CopyText() const {
             lastSelected = first < last;
             if (!lastSelected) continue;
             lineOpen = true;
-            copy += piece.kind == Piece::Kind::Text ? piece.text.mid(first, last - first) : QString(QChar(kGaijiCopyChar));
+            copy += piece.kind == Piece::Kind::Text ? piece.text.mid(first, last - first) : piece.copyText;
         }
     }
     return copy;

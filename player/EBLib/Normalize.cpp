@@ -490,6 +490,35 @@ bool ToJisKey(std::u16string_view word, SjisEncoder& encoder, std::string& key) 
     return true;
 }
 
+bool ToJisKey(std::u16string_view word, const GaijiMap* map, SjisEncoder& encoder, std::string& key) {
+    if (ToJisKey(word, encoder, key)) return true;
+    if (!map) return false;
+    // A character that has a JIS X 0208 form is looked up as it is even
+    // where a map names it: the book spells it so everywhere but in a few
+    // odd places, and its keys follow the text.
+    key.clear();
+    std::u16string run;
+    std::string part;
+    const auto endRun = [&] {
+        if (!ToJisKey(run, encoder, part)) return false;
+        key += part;
+        run.clear();
+        return true;
+    };
+    for (size_t i = 0; i < word.size();) {
+        const std::optional<GaijiMatch> match = map->MatchAt(word.substr(i));
+        if (!match || ToJisKey(word.substr(i, match->length), encoder, part)) {
+            run += word[i++];
+            continue;
+        }
+        if (!endRun()) return false;
+        key += static_cast<char>(match->code >> 8);
+        key += static_cast<char>(match->code & 0xFF);
+        i += match->length;
+    }
+    return endRun();
+}
+
 std::string RemoveKeySeparators(std::string_view key) {
     std::string plain(key);
     RemoveKeySeparatorsInPlace(plain);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Codes.h"
+#include "GaijiMap.h"
 
 // Search words on their way to the indexes: cleaning, the check that a word
 // can be searched at all, the key forms the indexes store, English base forms
@@ -63,6 +64,11 @@ std::optional<std::string> ToJisKey(std::u16string_view word, SjisEncoder& encod
 // The same into `key`, a buffer kept by a caller that converts a word on
 // every lookup. False when the word cannot be searched.
 bool ToJisKey(std::u16string_view word, SjisEncoder& encoder, std::string& key);
+// The same for a word that may hold characters of the book's external
+// characters: where the word has no JIS X 0208 form, the characters `map`
+// names that have none are spelt as their gaiji codes, as the book's keys
+// hold them; every other character is converted as it is.
+bool ToJisKey(std::u16string_view word, const GaijiMap* map, SjisEncoder& encoder, std::string& key);
 
 // ---- Key forms (JIS pairs)
 

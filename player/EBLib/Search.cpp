@@ -209,6 +209,7 @@ Status Searcher::Search(int subbook, std::u16string_view typed, int method) {
     methodUsed_ = kMethodNone;
     searchedWord_.clear();
     pagesRead_.clear();
+    keyMap_ = KeyMapFor(subbook, word);
     const std::string* jis = JisKeyOf(word);
     if (!jis) {
         if (options_.tellUnsearchable)
@@ -343,6 +344,7 @@ Status Searcher::SearchSubbook(int subbook, std::u16string_view word, int method
     if (const Status selected = book_.SelectSubbook(subbook); selected != Status::Ok) return selected;
     method_ = method;
     subbook_ = subbook;
+    keyMap_ = book_.context().gaijiMaps.For(subbook);
     keywordNumber_ = 0;
     subbookFirstHit_ = hits().Count();
     Status status = Status::NothingFound;
@@ -508,12 +510,28 @@ Status Searcher::Traverse(const SubbookIndexEntry& index, const Key& key) {
 // A search converts the same word for every index it tries: the last
 // conversion is kept.
 const std::string* Searcher::JisKeyOf(std::u16string_view word) {
-    if (word != jisWord_ || !jisKnown_) {
+    if (word != jisWord_ || keyMap_ != jisMap_ || !jisKnown_) {
         jisWord_.assign(word);
-        jisRepresentable_ = ToJisKey(word, encoder_, jisKey_);
+        jisMap_ = keyMap_;
+        jisRepresentable_ = ToJisKey(word, keyMap_, encoder_, jisKey_);
         jisKnown_ = true;
     }
     return jisRepresentable_ ? &jisKey_ : nullptr;
+}
+
+// A group's members have maps of their own: the word can be searched when
+// one of them spells it.
+const GaijiMap* Searcher::KeyMapFor(int subbook, std::u16string_view word) {
+    const SubbookTable& table = book_.context().subbooks;
+    const SubbookRecord* record = table.Get(subbook);
+    if (!record || !record->isGroupEntry()) return book_.context().gaijiMaps.For(subbook);
+    std::string key;
+    for (int member = 0; table.IsRealSubbook(member); ++member) {
+        const GaijiMap* map = book_.context().gaijiMaps.For(member);
+        if (map && table.IsInGroup(member, static_cast<int>(record->groupBits)) && ToJisKey(word, map, encoder_, key))
+            return map;
+    }
+    return nullptr;
 }
 
 // Pages come mostly in rising order (leaves are read one after another), so

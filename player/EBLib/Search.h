@@ -127,6 +127,7 @@ private:
     Status FullTextSearch(int subbook, std::u16string_view word);
     Status Traverse(const SubbookIndexEntry& index, const Key& key);
     const std::string* JisKeyOf(std::u16string_view word);
+    const GaijiMap* KeyMapFor(int subbook, std::u16string_view word);
     Status PrepareKey(std::u16string_view word, uint16_t id);
     bool FirstVisit(uint32_t block);
     bool ReadLeaf(const uint8_t* page, const Key& key, OpenGroup& group, bool& stop, Status& added);
@@ -147,8 +148,11 @@ private:
     int methodUsed_ = kMethodNone;
     std::u16string searchedWord_;
     std::vector<uint32_t> pagesRead_;
-    // The word converted last and its JIS form (none: not representable).
+    // The word converted last and its JIS form (none: not representable),
+    // with the external characters of the map of the subbook searched.
     SjisEncoder encoder_;
+    const GaijiMap* keyMap_ = nullptr;
+    const GaijiMap* jisMap_ = nullptr;
     std::u16string jisWord_;
     std::string jisKey_;
     bool jisRepresentable_ = false;

@@ -1,7 +1,9 @@
 #include "Indexes.h"
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
+#include <string_view>
 
 #include "Codes.h"
 #include "Normalize.h"
@@ -217,6 +219,32 @@ std::vector<uint8_t> IndexPages(std::vector<IndexWord> keyed, IndexKind kind, ui
     return out;
 }
 
+namespace {
+
+constexpr std::string_view kGaijiTag = "{gaiji ";
+
+// The JIS key of a word whose external characters are written as
+// "{gaiji XXXX}": the key holds their codes, as a book's keys do.
+std::optional<std::string> JisKeyOfWord(std::string_view word) {
+    std::string key;
+    for (;;) {
+        const size_t tag = word.find(kGaijiTag);
+        const auto run = eb::ToJisKey(eb::Utf8ToUtf16(word.substr(0, tag)));
+        if (!run) return std::nullopt;
+        key += *run;
+        if (tag == std::string_view::npos) return key;
+        const size_t end = word.find('}', tag);
+        if (end == std::string_view::npos) throw std::runtime_error("unclosed gaiji tag in the key " + std::string(word));
+        const std::string digits(word.substr(tag + kGaijiTag.size(), end - tag - kGaijiTag.size()));
+        const unsigned long code = std::stoul(digits, nullptr, 16);
+        key += static_cast<char>(code >> 8 & 0xFF);
+        key += static_cast<char>(code & 0xFF);
+        word.remove_prefix(end + 1);
+    }
+}
+
+}  // namespace
+
 std::string IndexKeyOf(const std::string& word, uint8_t id, bool latin) {
     const bool suffix = id >= 0x70 && id <= 0x72;
     std::string key;
@@ -227,7 +255,7 @@ std::string IndexKeyOf(const std::string& word, uint8_t id, bool latin) {
         if (suffix) std::reverse(key.begin(), key.end());
         return key;
     }
-    const auto jis = eb::ToJisKey(eb::Utf8ToUtf16(word));
+    const auto jis = JisKeyOfWord(word);
     if (!jis) return {};
     key = eb::RemoveKeySeparators(*jis);
     const bool alphabetic = eb::IsAlphabeticJis(key);
@@ -353,8 +381,11 @@ TextArea AddSearchableEntries(SubbookSpec& subbook, const std::vector<Searchable
             headwords.push_back({word, placed.position, placed.headingPosition});
             size_t start = 0;
             while (start < word.size()) {
-                size_t end = word.find(' ', start);
-                if (end == std::string::npos) end = word.size();
+                // A gaiji tag is one character: its space parts no words.
+                size_t end = start;
+                for (bool inTag = false; end < word.size() && (inTag || word[end] != ' '); ++end) {
+                    if (word[end] == '{' || word[end] == '}') inTag = word[end] == '{';
+                }
                 if (end > start) headingWords.push_back({word.substr(start, end - start), placed.position, placed.headingPosition});
                 start = end + 1;
             }

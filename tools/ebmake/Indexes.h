@@ -43,7 +43,8 @@ enum class IndexKind {
 std::vector<uint8_t> IndexPages(std::vector<IndexWord> keyed, IndexKind kind, uint32_t startBlock,
                                 const IndexOptions& options);
 
-// The key a word has in index `id`: separators removed, letters upper case,
+// The key a word has in index `id` (a word may hold external characters as
+// "{gaiji XXXX}", which the key holds as their codes): separators removed, letters upper case,
 // katakana as hiragana in the kana indexes, reversed for suffix indexes
 // (single bytes in Latin books). Empty when the word does not belong in that
 // index (kana index and a word that is not all kana, and so on).

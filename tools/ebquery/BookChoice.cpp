@@ -124,4 +124,8 @@ eb::DisplayList ReadEntry(const Invocation& invocation, eb::Book& book, int32_t 
     return entry;
 }
 
+const eb::GaijiMap* TextGaijiMap(const Invocation& invocation, const eb::BookContext& context, int subbook) {
+    return invocation.Has("no-gaiji-map") ? nullptr : context.gaijiMaps.For(subbook);
+}
+
 }  // namespace ebquery

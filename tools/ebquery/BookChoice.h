@@ -26,6 +26,10 @@ int FindSubbook(const Invocation& invocation, const eb::SubbookTable& table, con
 // Scans `folder` and selects the subbook --book names; its index.
 int OpenSubbook(const Invocation& invocation, eb::BookContext& context, eb::Book& book, const std::string& folder);
 
+// The map the text of `subbook` is printed with: its own, or none with
+// --no-gaiji-map (the command declares it).
+const eb::GaijiMap* TextGaijiMap(const Invocation& invocation, const eb::BookContext& context, int subbook);
+
 // The selected subbook's text area; stops when it has none.
 const eb::SubbookIndexEntry& TextArea(const Invocation& invocation, const eb::Book& book);
 

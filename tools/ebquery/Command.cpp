@@ -10,6 +10,7 @@ void DeclareBook(QCommandLineParser& parser) { parser.addOption({"book", "", "B"
 void DeclarePosition(QCommandLineParser& parser) { parser.addOption({"position", "", "P"}); }
 void DeclareJson(QCommandLineParser& parser) { parser.addOption({"json", ""}); }
 void DeclareOutput(QCommandLineParser& parser) { parser.addOption({"o", "", "FILE"}); }
+void DeclareGaijiMap(QCommandLineParser& parser) { parser.addOption({"no-gaiji-map", ""}); }
 
 Invocation::Invocation(const Command& command, const QStringList& arguments, Language language)
     : command_(command), language_(language), notifier_(language) {

@@ -49,6 +49,8 @@ void DeclareBook(QCommandLineParser& parser);
 void DeclarePosition(QCommandLineParser& parser);
 void DeclareJson(QCommandLineParser& parser);
 void DeclareOutput(QCommandLineParser& parser);
+// --no-gaiji-map: external characters as "[HA121]" even where a map names them.
+void DeclareGaijiMap(QCommandLineParser& parser);
 
 // One run of a command: its parsed arguments, the run's language and the
 // notifier its book layer reports through. Every accessor that finds an

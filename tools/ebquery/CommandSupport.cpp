@@ -107,20 +107,24 @@ void PrintJson(const nlohmann::ordered_json& json) {
     std::cout << json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
 }
 
-std::string PlainText(const eb::DisplayList& list) {
+std::string PlainText(const eb::DisplayList& list, const eb::GaijiMap* map) {
     std::u16string text;
     for (const eb::DisplayItem& item : eb::DisplayItems(list)) {
         if (item.IsText()) {
             text += item.Text();
         } else if (item.Type() == eb::RecordType::LineBreak) {
             text += u'\n';
+        } else if (item.Type() == eb::RecordType::GaijiChar) {
+            const uint16_t code = item.Get(eb::record::GaijiChar::kCode);
+            const bool wide = item.Get(eb::record::GaijiChar::kWidthClass) == 2;
+            text += eb::GaijiText(map, code, wide, eb::RawGaijiText(code, wide));
         }
     }
     return eb::Utf16ToUtf8(text);
 }
 
-void PrintText(const eb::DisplayList& list) {
-    const std::string text = PlainText(list);
+void PrintText(const eb::DisplayList& list, const eb::GaijiMap* map) {
+    const std::string text = PlainText(list, map);
     std::cout << text;
     if (text.empty() || text.back() != '\n') std::cout << '\n';
 }

@@ -9,6 +9,7 @@
 #include "Book.h"
 #include "BookContext.h"
 #include "DisplayList.h"
+#include "GaijiMap.h"
 #include "Notifier.h"
 #include "Status.h"
 #include "Subbooks.h"
@@ -77,11 +78,11 @@ nlohmann::ordered_json DisplayListJson(const eb::DisplayList& list);
 // `json` on stdout, indented, with text as UTF-8.
 void PrintJson(const nlohmann::ordered_json& json);
 
-// The text of a display list: line breaks as newlines, every other record
-// left out (gaiji come as the decoder's substitute text, references as their
-// anchor text).
-std::string PlainText(const eb::DisplayList& list);
+// The text of a display list: line breaks as newlines, external characters
+// as the characters `map` gives them or else as "[HA121]", every other
+// record left out (references come as their anchor text).
+std::string PlainText(const eb::DisplayList& list, const eb::GaijiMap* map);
 // The same on stdout, ending with a newline.
-void PrintText(const eb::DisplayList& list);
+void PrintText(const eb::DisplayList& list, const eb::GaijiMap* map);
 
 }  // namespace ebquery

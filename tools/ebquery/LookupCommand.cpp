@@ -57,8 +57,9 @@ std::vector<Found> Search(Invocation& invocation, eb::Book& book, const std::str
 
 std::string EntryText(const Invocation& invocation, eb::Book& book, const Found& hit) {
     book.SelectSubbook(hit.subbook);
-    book.SetOutputOptions(eb::kOutputAll & ~eb::kOutputGaiji);
-    std::string text = PlainText(ReadEntry(invocation, book, static_cast<int32_t>(hit.text)));
+    book.SetOutputOptions(eb::kOutputAll);
+    std::string text = PlainText(ReadEntry(invocation, book, static_cast<int32_t>(hit.text)),
+                                 TextGaijiMap(invocation, book.context(), hit.subbook));
     if (text.empty() || text.back() != '\n') text += '\n';
     return text;
 }
@@ -95,6 +96,7 @@ nlohmann::ordered_json EntriesJson(const Invocation& invocation, eb::Book& book,
 void Declare(QCommandLineParser& parser) {
     DeclareBook(parser);
     DeclareJson(parser);
+    DeclareGaijiMap(parser);
     parser.addOption({"method", "", "M"});
     parser.addOption({"max", "", "N"});
 }
@@ -121,7 +123,7 @@ int Run(Invocation& invocation) {
 
 const Command kLookupCommand = {
     "lookup",
-    "lookup DIR [--book B] [--method M] [--max N] [--json] WORD",
+    "lookup DIR [--book B] [--method M] [--max N] [--json] [--no-gaiji-map] WORD",
     {"print the entries a word leads to (the everyday command)", "語を検索して項目を表示します (ふだん使うコマンド)"},
     {
         "Searches WORD in every subbook found below DIR, one after the other, and\n"
@@ -137,6 +139,7 @@ const Command kLookupCommand = {
         "               many more there were\n"
         "  --json       the entries as JSON: each one's subbook, book title, method,\n"
         "               positions and text, and how many more there were\n"
+        "  --no-gaiji-map external characters as [HA121] even where a map names them\n"
         "\n"
         "Exit status: 0 with entries, 1 with none, 2 on errors or damaged book data.\n",
         "DIR の下にあるすべてのサブブックで WORD を順に検索し、見つかった項目の本文を\n"
@@ -149,6 +152,7 @@ const Command kLookupCommand = {
         "  --max N      表示する項目は N 個まで (既定値 20)。残りの数を最後の行に表示します\n"
         "  --json       項目を JSON で表示します: サブブック、本のタイトル、検索方法、位置、\n"
         "               本文、残りの数\n"
+        "  --no-gaiji-map 外字はマップがあっても [HA121] の形で表示します\n"
         "\n"
         "終了コード: 見つかれば 0、見つからなければ 1、エラーや本の損傷は 2。\n"},
     Declare,

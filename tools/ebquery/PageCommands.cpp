@@ -9,13 +9,15 @@ namespace {
 void Declare(QCommandLineParser& parser) {
     DeclareBook(parser);
     DeclareJson(parser);
+    DeclareGaijiMap(parser);
 }
 
 // Prints the page at `position` as `show` prints an entry.
 int PrintPage(const Invocation& invocation, eb::Book& book, uint32_t position) {
-    book.SetOutputOptions(invocation.Has("json") ? eb::kOutputAll : eb::kOutputAll & ~eb::kOutputGaiji);
+    book.SetOutputOptions(eb::kOutputAll);
     const eb::DisplayList page = ReadEntry(invocation, book, static_cast<int32_t>(position));
-    invocation.Has("json") ? PrintJson(DisplayListJson(page)) : PrintText(page);
+    const eb::GaijiMap* map = TextGaijiMap(invocation, book.context(), book.selectedSubbook());
+    invocation.Has("json") ? PrintJson(DisplayListJson(page)) : PrintText(page, map);
     return kExitDone;
 }
 
@@ -50,19 +52,21 @@ int Menu(Invocation& invocation) {
 
 const Command kCopyrightCommand = {
     "copyright",
-    "copyright DIR --book B [--json]",
+    "copyright DIR --book B [--json] [--no-gaiji-map]",
     {"print a subbook's copyright page", "サブブックの著作権表示を表示します"},
     {
         "Prints the copyright page of subbook B as show prints an entry.\n"
         "\n"
-        "  --book B   the subbook: its index, title or directory (see books)\n"
-        "  --json     the page's display list as JSON\n"
+        "  --book B         the subbook: its index, title or directory (see books)\n"
+        "  --json           the page's display list as JSON\n"
+        "  --no-gaiji-map   external characters as [HA121] even where a map names them\n"
         "\n"
         "Exit status: 0, 1 when the subbook has no copyright page, 2 on errors.\n",
         "サブブック B の著作権表示を show と同じように表示します。\n"
         "\n"
-        "  --book B   サブブック: 番号、タイトル、フォルダ名 (books を参照)\n"
-        "  --json     表示リストを JSON で表示します\n"
+        "  --book B         サブブック: 番号、タイトル、フォルダ名 (books を参照)\n"
+        "  --json           表示リストを JSON で表示します\n"
+        "  --no-gaiji-map   外字はマップがあっても [HA121] の形で表示します\n"
         "\n"
         "終了コード: 0、著作権表示がないときは 1、エラーのときは 2。\n"},
     Declare,
@@ -71,21 +75,23 @@ const Command kCopyrightCommand = {
 
 const Command kMenuCommand = {
     "menu",
-    "menu DIR --book B [--json]",
+    "menu DIR --book B [--json] [--no-gaiji-map]",
     {"print a subbook's menu page", "サブブックのメニューを表示します"},
     {
         "Prints the menu page of subbook B as show prints an entry; with --json its\n"
         "references carry the positions that show takes.\n"
         "\n"
-        "  --book B   the subbook: its index, title or directory (see books)\n"
-        "  --json     the page's display list as JSON\n"
+        "  --book B         the subbook: its index, title or directory (see books)\n"
+        "  --json           the page's display list as JSON\n"
+        "  --no-gaiji-map   external characters as [HA121] even where a map names them\n"
         "\n"
         "Exit status: 0, 1 when the subbook has no menu, 2 on errors.\n",
         "サブブック B のメニューを show と同じように表示します。--json では参照に show に\n"
         "渡せる位置が入ります。\n"
         "\n"
-        "  --book B   サブブック: 番号、タイトル、フォルダ名 (books を参照)\n"
-        "  --json     表示リストを JSON で表示します\n"
+        "  --book B         サブブック: 番号、タイトル、フォルダ名 (books を参照)\n"
+        "  --json           表示リストを JSON で表示します\n"
+        "  --no-gaiji-map   外字はマップがあっても [HA121] の形で表示します\n"
         "\n"
         "終了コード: 0、メニューがないときは 1、エラーのときは 2。\n"},
     Declare,

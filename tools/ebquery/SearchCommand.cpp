@@ -81,20 +81,24 @@ eb::SearchOptions Options(const Invocation& invocation) {
     return options;
 }
 
-void PrintHits(eb::Book& book, const eb::HitList& hits) {
-    for (const eb::Hit& hit : hits.hits())
-        std::printf("%d\t%u\t%u\t%s\n", hit.subbook, hit.textPosition, hit.headingPosition,
-                    HeadingText(book, hit).c_str());
+std::string HitHeading(const Invocation& invocation, eb::Book& book, const eb::Hit& hit) {
+    return HeadingText(book, hit, TextGaijiMap(invocation, book.context(), hit.subbook));
 }
 
-nlohmann::ordered_json HitsJson(eb::Book& book, const eb::HitList& hits, int methodUsed,
+void PrintHits(const Invocation& invocation, eb::Book& book, const eb::HitList& hits) {
+    for (const eb::Hit& hit : hits.hits())
+        std::printf("%d\t%u\t%u\t%s\n", hit.subbook, hit.textPosition, hit.headingPosition,
+                    HitHeading(invocation, book, hit).c_str());
+}
+
+nlohmann::ordered_json HitsJson(const Invocation& invocation, eb::Book& book, const eb::HitList& hits, int methodUsed,
                                 const std::u16string& searchedWord) {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const eb::Hit& hit : hits.hits())
         list.push_back({{"subbook", hit.subbook},
                         {"text", hit.textPosition},
                         {"heading", hit.headingPosition},
-                        {"headingText", HeadingText(book, hit)}});
+                        {"headingText", HitHeading(invocation, book, hit)}});
     const nlohmann::ordered_json method =
         methodUsed == eb::kMethodNone ? nlohmann::ordered_json() : nlohmann::ordered_json(MethodName(methodUsed));
     nlohmann::ordered_json result = {{"method", method}};
@@ -106,6 +110,7 @@ nlohmann::ordered_json HitsJson(eb::Book& book, const eb::HitList& hits, int met
 void Declare(QCommandLineParser& parser) {
     DeclareBook(parser);
     DeclareJson(parser);
+    DeclareGaijiMap(parser);
     parser.addOption({"method", "", "M"});
     parser.addOption({"group", "", "NAME=BOOKS"});
     for (const char* flag : {"no-ending-correction", "no-compound", "no-readings", "no-base-forms"})
@@ -152,9 +157,9 @@ int Run(Invocation& invocation) {
         std::fprintf(stderr, "%s\n",
                      invocation.Say("searched for: %1", "検索した語: %1", {eb::Utf16ToUtf8(search.searchedWord())}).c_str());
     if (invocation.Has("json"))
-        PrintJson(HitsJson(reader, hits, search.methodUsed(), search.searchedWord()));
+        PrintJson(HitsJson(invocation, reader, hits, search.methodUsed(), search.searchedWord()));
     else
-        PrintHits(reader, hits);
+        PrintHits(invocation, reader, hits);
     return hits.Count() > 0 ? kExitDone : kExitNothing;
 }
 
@@ -164,6 +169,7 @@ const Command kSearchCommand = {
     "search",
     "search DIR --book B --method M [--group NAME=BOOK1,BOOK2...]... [--json]\n"
     "       [--no-ending-correction] [--no-compound] [--no-readings] [--no-base-forms]\n"
+    "       [--no-gaiji-map]\n"
     "       [--] WORD",
     {"list the hits of a word with their positions", "語を検索して候補と位置を一覧表示します"},
     {
@@ -182,6 +188,8 @@ const Command kSearchCommand = {
         "  --no-compound            no compound index for keyword searches\n"
         "  --no-readings            no readings of kanji words in EB books\n"
         "  --no-base-forms          no dictionary forms of inflected Japanese words\n"
+        "  --no-gaiji-map           headings with external characters as [HA121] even\n"
+        "                           where a map names them\n"
         "  --                       what follows is WORD, even when it starts with -\n"
         "\n"
         "Exit status: 0 with hits, 1 with none, 2 on errors or damaged book data.\n",
@@ -200,6 +208,7 @@ const Command kSearchCommand = {
         "  --no-compound            キーワード検索に複合検索インデックスを使いません\n"
         "  --no-readings            EB の本で漢字の語の読みを使いません\n"
         "  --no-base-forms          活用した日本語の語の基本形を使いません\n"
+        "  --no-gaiji-map           見出しの外字はマップがあっても [HA121] の形で表示します\n"
         "  --                       この後は先頭が - でも WORD です\n"
         "\n"
         "終了コード: 候補があれば 0、なければ 1、エラーや本の損傷は 2。\n"},

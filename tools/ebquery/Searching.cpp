@@ -89,14 +89,14 @@ eb::Status TerminalSearch::Run(int target, const std::string& word, int method) 
     return searcher_.Search(target, eb::Utf8ToUtf16(word), method);
 }
 
-std::string HeadingText(eb::Book& book, const eb::Hit& hit) {
+std::string HeadingText(eb::Book& book, const eb::Hit& hit, const eb::GaijiMap* map) {
     eb::DisplayList list;
     if (book.SelectSubbook(hit.subbook) != eb::Status::Ok ||
         book.file().Seek(static_cast<int32_t>(hit.headingPosition)) < 0)
         return "";
-    book.SetOutputOptions(eb::kOutputAll & ~eb::kOutputGaiji);
+    book.SetOutputOptions(eb::kOutputAll);
     if (book.DecodeText(eb::kDecodeDisplay, list, 1) != eb::Status::Ok) return "";
-    std::string text = PlainText(list);
+    std::string text = PlainText(list, map);
     while (!text.empty() && text.back() == '\n') text.pop_back();
     std::ranges::replace_if(text, [](char c) { return c == '\n' || c == '\t'; }, ' ');
     return text;

@@ -64,6 +64,6 @@ private:
 
 // The first line of the hit's heading on one line, as `show --heading`
 // prints it; "" when it cannot be read.
-std::string HeadingText(eb::Book& book, const eb::Hit& hit);
+std::string HeadingText(eb::Book& book, const eb::Hit& hit, const eb::GaijiMap* map);
 
 }  // namespace ebquery
