@@ -202,6 +202,31 @@ TEST_F(SampleDictionary, ExternalCharactersHaveTheirFonts) {
     }
 }
 
+// The built book carries its gaiji map beside the catalog, and the map gives
+// every character of both fonts its Unicode text without a warning.
+TEST(SampleDictionaryGaijiMap, NamesEveryExternalCharacter) {
+    ebtest::TempDir dir;
+    ebmake::BuildDictionary(kSource, dir / "book");
+    eb::RecordingNotifier notifier;
+    eb::BookContext context(notifier);
+    ASSERT_EQ(eb::ScanBooks(context, dir.path()), eb::Status::Ok);
+    EXPECT_TRUE(notifier.notices.empty());
+    const eb::GaijiMap* map = context.gaijiMaps.For(0);
+    ASSERT_NE(map, nullptr);
+    eb::Book book(context);
+    ASSERT_EQ(book.SelectSubbook(0), eb::Status::Ok);
+    size_t codes = 0;
+    for (const eb::GaijiFont& font : eb::ReadGaijiFonts(book)) {
+        for (uint16_t code = font.firstCode; code < font.firstCode + font.count; ++code, ++codes) {
+            const eb::GaijiMapping* mapping = map->Find(code, font.wide());
+            EXPECT_TRUE(mapping && !mapping->text.empty()) << std::hex << code;
+        }
+    }
+    EXPECT_EQ(codes, 9u);
+    EXPECT_EQ(map->size(), codes);
+    EXPECT_EQ(map->Text(0xA125, false), std::u16string_view(u"ō"));
+}
+
 // The same source as an EB book: fonts go into the text file, and the
 // searches and the entries are the same.
 TEST(SampleDictionaryAsEB, KeepsItsFontsAndItsLookups) {

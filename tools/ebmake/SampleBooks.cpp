@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <string_view>
 
 #include "BookBuilder.h"
 #include "EntryText.h"
@@ -185,6 +186,13 @@ void WriteSampleBooks(const std::filesystem::path& directory) {
     WriteBook(directory / "compressed", compressed);
 
     WriteSoundSample(directory / "sound");
+}
+
+void WriteSampleGaijiMap(const std::filesystem::path& directory) {
+    const std::string_view map = "# The gaiji of サンプル国語辞典 as Unicode characters.\n"
+                                 "hA121\tu0101\ta-\t# a with a macron\n"
+                                 "zB021\tu2460\t(1)\t# circled 1\n";
+    WriteFile(directory / "epwing" / "KOKUGO.map", {map.begin(), map.end()});
 }
 
 }  // namespace ebmake

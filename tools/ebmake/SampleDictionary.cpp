@@ -422,7 +422,15 @@ Dictionary ReadDictionary(const std::filesystem::path& sourceDirectory) {
 }
 
 void BuildDictionary(const std::filesystem::path& sourceDirectory, const std::filesystem::path& bookDirectory) {
-    WriteBook(bookDirectory, ReadDictionary(sourceDirectory).book);
+    const Dictionary dictionary = ReadDictionary(sourceDirectory);
+    WriteBook(bookDirectory, dictionary.book);
+    // The gaiji map goes beside the catalog, named after the subbook, where
+    // the programs look for it.
+    const std::filesystem::path map = sourceDirectory / kGaijiMapSource;
+    if (std::filesystem::exists(map)) {
+        std::filesystem::copy_file(map, bookDirectory / (dictionary.book.subbooks.front().directory + ".map"),
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
 }
 
 }  // namespace ebmake

@@ -48,7 +48,11 @@ struct Dictionary {
 // Reads the source folder. Throws SourceError for a malformed source.
 Dictionary ReadDictionary(const std::filesystem::path& sourceDirectory);
 
-// Reads the source folder and writes its book into `bookDirectory`.
+inline constexpr const char* kGaijiMapSource = "gaiji.map";
+
+// Reads the source folder and writes its book into `bookDirectory`, with the
+// folder's gaiji map (gaiji.map, optional) beside the catalog as
+// <DIRECTORY>.map.
 void BuildDictionary(const std::filesystem::path& sourceDirectory, const std::filesystem::path& bookDirectory);
 
 }  // namespace ebmake

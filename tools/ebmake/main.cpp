@@ -25,6 +25,7 @@ int Usage() {
 int Sample(int argc, char** argv) {
     if (argc != 1) return Usage();
     ebmake::WriteSampleBooks(argv[0]);
+    ebmake::WriteSampleGaijiMap(argv[0]);
     return 0;
 }
 
