@@ -116,7 +116,7 @@ if [ -f /usr/share/bash-completion/bash_completion ]; then
     cases=(
         "lookup |ebquery lo"
         "headword-keyword |ebquery lookup DIR --method head"
-        "--no-base-forms --no-compound --no-ending-correction --no-readings |ebquery search DIR --no-"
+        "--no-base-forms --no-compound --no-ending-correction --no-gaiji-map --no-readings |ebquery search DIR --no-"
         "dump |ebquery help du"
     )
     for case in "${cases[@]}"; do
