@@ -33,6 +33,12 @@ int main(int argc, char** argv) {
     for (const QString face : {"IPAPGothic", "IPAPゴシック"})
         if (QFontDatabase::hasFamily(face)) settings.options.displayFontName = face.toStdU16String();
     settings.options.popupBookNameForJapanese = u"サンプル和英辞典";
+    // Candidates stepped with Ctrl+N and Ctrl+P, back and forward on Alt and the arrows.
+    for (const eb::KeyBinding binding : {eb::KeyBinding{'N', eb::kCtrlKey, eb::kFunctionNextCandidate},
+                                         eb::KeyBinding{'P', eb::kCtrlKey, eb::kFunctionPreviousCandidate},
+                                         eb::KeyBinding{0x25, eb::kAltKey, eb::kFunctionBack},
+                                         eb::KeyBinding{0x27, eb::kAltKey, eb::kFunctionForward}})
+        settings.keyBindings.AddKeyBinding(binding);
 
     const QMap<QString, QString> names = {{"表示設定", "display"},   {"機能設定", "function"},
                                           {"操作設定", "operation"}, {"ｷｰ設定", "keys"},
