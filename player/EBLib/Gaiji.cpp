@@ -445,4 +445,12 @@ void SetGaijiSize(BookContext& context, int pixels) {
     }
 }
 
+uint16_t GaijiCodeAt(uint16_t first, size_t index, bool latin) {
+    const size_t perRow = latin ? 254 : 94;
+    const unsigned lowest = latin ? 0x01 : 0x21;
+    const uint16_t start = SectionFirstCode(first, latin);
+    const size_t offset = (start & 0xFFu) - lowest + index;
+    return static_cast<uint16_t>(((start >> 8) + offset / perRow) << 8 | (lowest + offset % perRow));
+}
+
 }  // namespace eb

@@ -111,6 +111,11 @@ void LoadGaiji(Book& book);
 // Stores a new display size and rebuilds every block already loaded.
 void SetGaijiSize(BookContext& context, int pixels);
 
+// The code of glyph `index` of a font whose first code is `first`: codes run
+// along a row of the code table (0x21-0x7E, Latin books 0x01-0xFE) and on
+// into the next row.
+uint16_t GaijiCodeAt(uint16_t first, size_t index, bool latin);
+
 // The fonts of a real subbook of `height` dots: EPWING books' GAIJI files,
 // or (16 dots only) the index entries 0xF1/0xF2 of an EB book's open text
 // file. A font of another height in the file yields a font without bitmaps.

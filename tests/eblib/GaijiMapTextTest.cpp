@@ -11,6 +11,7 @@
 #include "Catalog.h"
 #include "Codes.h"
 #include "Indexes.h"
+#include "SampleDictionary.h"
 #include "Search.h"
 #include "TestSupport.h"
 
@@ -95,6 +96,37 @@ TEST_F(GaijiMapText, AMappedCharacterIsSearchedAsItsCode) {
         EXPECT_EQ(found, expected);
         EXPECT_EQ(notifier.notices.size(), c.word == u"ø外" ? 1u : 0u);
     }
+}
+
+// The sheet of the sample dictionary's nine characters: a row of five
+// half-width, a row of four full-width ones; the template lists them all.
+TEST(GaijiSheet, DrawsEveryCodeAndWritesTheTemplate) {
+    ebtest::TempDir dir;
+    ebmake::BuildDictionary(fs::path(EB_SAMPLES_DIR) / "dictionary", dir / "book");
+    const auto sheet = [&](int size) {
+        const std::string command = std::string(EB_EBQUERY_PATH) + " gaiji-sheet " + (dir / "book").string() +
+                                    " --book 0 --size " + std::to_string(size) + " -o " + (dir / "sheet.png").string() +
+                                    " --map-template " + (dir / "template.map").string();
+        EXPECT_EQ(ebtest::RunCommand(command).exitStatus, 0);
+        // The picture's size, from its IHDR chunk.
+        const std::vector<uint8_t> png = ebtest::ReadBytes(dir / "sheet.png");
+        EXPECT_GE(png.size(), 24u);
+        const auto number = [&](size_t at) { return png[at] << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3]; };
+        return std::make_pair(number(16), number(20));
+    };
+    const auto [width16, height16] = sheet(16);
+    const auto [width40, height40] = sheet(40);
+    EXPECT_GT(width40, width16);
+    EXPECT_EQ(height40 - height16, 2 * 24);  // two rows, each 24 pixels taller
+
+    const std::vector<uint8_t> bytes = ebtest::ReadBytes(dir / "template.map");
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_TRUE(text.ends_with("hA121\t-\nhA122\t-\nhA123\t-\nhA124\t-\nhA125\t-\n"
+                               "zB021\t-\nzB022\t-\nzB023\t-\nzB024\t-\n"))
+        << text;
+    std::vector<std::string> warnings;
+    EXPECT_TRUE(eb::ParseGaijiMap(bytes, "template.map", warnings).empty());
+    EXPECT_TRUE(warnings.empty());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@ extern const Command kDumpCommand;
 extern const Command kCopyrightCommand;
 extern const Command kMenuCommand;
 extern const Command kGaijiCommand;
+extern const Command kGaijiSheetCommand;
 extern const Command kRenderCommand;
 extern const Command kSoundCommand;
 extern const Command kNavigateCommand;

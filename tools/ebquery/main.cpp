@@ -1,4 +1,5 @@
 // ebquery: looks words up in books from the command line.
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -13,7 +14,7 @@ namespace {
 
 const Command* const kCommands[] = {
     &kLookupCommand, &kBooksCommand, &kSearchCommand, &kShowCommand,   &kDumpCommand,     &kCopyrightCommand,
-    &kMenuCommand,   &kGaijiCommand, &kRenderCommand, &kSoundCommand, &kNavigateCommand,
+    &kMenuCommand,   &kGaijiCommand, &kGaijiSheetCommand, &kRenderCommand, &kSoundCommand, &kNavigateCommand,
 };
 
 const Command* FindCommand(std::string_view name) {
@@ -56,7 +57,8 @@ std::string Overview(Language language) {
     std::string text = kOverviewHead.In(language);
     for (const Command* command : kCommands) {
         std::string name = command->name;
-        name.resize(11, ' ');
+        // A name as long as the column keeps a space before its summary.
+        name.resize(std::max<size_t>(11, name.size() + 1), ' ');
         text += "  " + name + command->summary.In(language) + "\n";
     }
     return text + kOverviewFoot.In(language);
