@@ -311,11 +311,14 @@ private:
         if (s_.useGaijiMap) {
             if (Piece* mapped = PlaceMappedGaiji(d_.MappedGaijiText(code, wide), unit)) return *mapped;
         }
-        if (s_.fontSize != kDefaultGaijiSize) {
-            if (const std::optional<GaijiGlyph> glyph = d_.findFontGlyph(code, wide, s_.fontSize)) {
-                QImage image = ProportionalGlyphImage(*glyph, s_.fontSize);
+        // On a high-density screen the glyph comes from the font closest to
+        // the size in device pixels, so it is as sharp as the text beside it.
+        const int ratio = d_.DeviceRatio();
+        if (s_.fontSize != kDefaultGaijiSize || ratio > 1) {
+            if (const std::optional<GaijiGlyph> glyph = d_.findFontGlyph(code, wide, s_.fontSize * ratio)) {
+                QImage image = ProportionalGlyphImage(*glyph, s_.fontSize, ratio);
                 if (!image.isNull()) {
-                    const QSize size = image.size();
+                    const QSize size = image.size() / ratio;
                     return PlaceImage(Piece::Kind::Gaiji, size.width(), size.height(), Shared(std::move(image)), unit);
                 }
             }

@@ -280,6 +280,8 @@ private:
     DecodedImage DecodeMono(uint32_t offset, uint32_t width, uint32_t height);
     DecodedImage DecodeGraphic(uint32_t offset, bool jpeg);
     bool EnsureSurface(QSize size);
+    // Whole device pixels per layout pixel of the window shown on (1 without one).
+    int DeviceRatio() const;
     // The surface's size in layout pixels.
     int SurfaceWidth() const;
     int SurfaceHeight() const;

@@ -65,8 +65,12 @@ const QFont& EBDisplay::CachedFont(uint32_t attributes) const {
 // its size in the other: it never shrinks.
 // A whole number of device pixels per layout pixel keeps every surface row
 // on whole device rows, which the ring of rows relies on.
+int EBDisplay::DeviceRatio() const {
+    return std::max(1, static_cast<int>(std::lround(window_ ? window_->DevicePixelRatio() : 1.0)));
+}
+
 bool EBDisplay::EnsureSurface(QSize size) {
-    const int ratio = std::max(1, static_cast<int>(std::lround(window_ ? window_->DevicePixelRatio() : 1.0)));
+    const int ratio = DeviceRatio();
     const bool sameRatio = static_cast<int>(surface_.devicePixelRatio()) == ratio;
     if (!surface_.isNull() && sameRatio && SurfaceWidth() >= size.width() && SurfaceHeight() >= size.height())
         return true;

@@ -19,13 +19,19 @@ QImage GlyphImage(const GaijiGlyph& glyph, QRgb ink, QRgb paper) {
     return image;
 }
 
-QImage ProportionalGlyphImage(const GaijiGlyph& glyph, int size) {
-    if (glyph.height <= 0 || size <= 0) return {};
+QImage ProportionalGlyphImage(const GaijiGlyph& glyph, int size, int ratio) {
+    if (glyph.height <= 0 || size <= 0 || ratio <= 0) return {};
     const QImage dots = GlyphImage(glyph, qRgba(0, 0, 0, 255), qRgba(0, 0, 0, 0));
     if (dots.isNull()) return {};
+    // The width is worked out in layout pixels, so the glyph takes the same
+    // room at every ratio.
     const int width = std::max(1, (glyph.advance * size + glyph.height / 2) / glyph.height);
-    const auto mode = size < glyph.height ? Qt::SmoothTransformation : Qt::FastTransformation;
-    return dots.convertToFormat(QImage::Format_ARGB32_Premultiplied).scaled(width, size, Qt::IgnoreAspectRatio, mode);
+    const int deviceSize = size * ratio;
+    const auto mode = deviceSize < glyph.height ? Qt::SmoothTransformation : Qt::FastTransformation;
+    QImage image = dots.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                       .scaled(width * ratio, deviceSize, Qt::IgnoreAspectRatio, mode);
+    image.setDevicePixelRatio(ratio);
+    return image;
 }
 
 QImage InkedGlyph(const QImage& glyph, QRgb ink) {

@@ -10,10 +10,11 @@ namespace eb {
 // the glyph's rows cannot hold its size.
 QImage GlyphImage(const GaijiGlyph& glyph, QRgb ink, QRgb paper);
 
-// A glyph `size` pixels high and as wide as its proportions make it: black
-// ink over transparent paper, smoothed where it shrinks, its dots kept sharp
-// where it grows. Null when the glyph cannot be made.
-QImage ProportionalGlyphImage(const GaijiGlyph& glyph, int size);
+// A glyph `size` layout pixels high and as wide as its proportions make it,
+// drawn at `ratio` device pixels per layout pixel: black ink over transparent
+// paper, smoothed where it shrinks, its dots kept sharp where it grows. Null
+// when the glyph cannot be made.
+QImage ProportionalGlyphImage(const GaijiGlyph& glyph, int size, int ratio = 1);
 
 // `glyph` (ink over transparent paper) in the colour `ink`.
 QImage InkedGlyph(const QImage& glyph, QRgb ink);

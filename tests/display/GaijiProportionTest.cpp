@@ -92,6 +92,29 @@ TEST_F(GaijiProportions, GlyphsAreScaledBothWaysFromTheClosestFontAbove) {
     EXPECT_TRUE(notifier.notices.empty());
 }
 
+// On a screen of two device pixels per pixel a glyph is drawn from the font
+// closest to its size in device pixels.
+TEST_F(GaijiProportions, HighDensityScreensDrawFromTheFontOfTheDeviceSize) {
+    FixedWindow dense{{300, 120}, 2.0};
+    display.SetWindow(&dense);
+    const struct {
+        int subbook;
+        int size;
+        double inkWidth;  // in device pixels
+    } cases[] = {
+        {0, 16, 36.0 * 32 / 48},  // 32 device pixels: the 48-dot font shrunk
+        {0, 12, 12},              // 24 device pixels: the 24-dot font as it is
+        {1, 16, 32},              // only the 16-dot font: its dots doubled
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("subbook " + std::to_string(c.subbook) + " size " + std::to_string(c.size));
+        const QRect ink = Ink(c.subbook, c.size);
+        EXPECT_NEAR(ink.height(), 2 * c.size, 1);
+        EXPECT_NEAR(ink.width(), c.inkWidth, 1);
+    }
+    EXPECT_TRUE(notifier.notices.empty());
+}
+
 TEST_F(GaijiProportions, DamagedLargerFontFallsBackToTheSixteenDotFontWithTheNotice) {
     const QRect ink = Ink(2, 24);
     EXPECT_NEAR(ink.width(), 24, 1);
