@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "DialogButtons.h"
+
 namespace eb {
 
 StringInputDialog::StringInputDialog(const QString& title, const QString& prompt, const QString& text,
@@ -13,12 +15,8 @@ StringInputDialog::StringInputDialog(const QString& title, const QString& prompt
     : QDialog(parent), prompt_(new QLabel(prompt, this)), edit_(new QLineEdit(text, this)) {
     setWindowTitle(title);
     prompt_->setWordWrap(true);
-    auto* buttons = new QDialogButtonBox(this);
-    ok_ = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    ok_->setDefault(true);
-    buttons->addButton(QString::fromUtf8("ｷｬﾝｾﾙ"), QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    const auto [buttons, ok] = MakeOkCancelButtons(this);
+    ok_ = ok;
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(prompt_);
     layout->addWidget(edit_);

@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "DialogButtons.h"
+
 namespace eb {
 
 SelectCandidateDlg::SelectCandidateDlg(const QString& caption, const QString& explanation, const QStringList& choices,
@@ -15,11 +17,7 @@ SelectCandidateDlg::SelectCandidateDlg(const QString& caption, const QString& ex
     explanation_->setWordWrap(true);
     choices_->addItems(choices);
     choices_->setSelectionMode(QAbstractItemView::SingleSelection);
-    auto* buttons = new QDialogButtonBox;
-    buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole)->setDefault(true);
-    buttons->addButton(QString::fromUtf8("ｷｬﾝｾﾙ"), QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = MakeOkCancelButtons(this).box;
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(explanation_);
     layout->addWidget(choices_);

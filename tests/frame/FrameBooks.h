@@ -27,17 +27,14 @@ inline void WriteBooks(const std::filesystem::path& folder) {
     ebmake::WriteSearchableBook(folder / "words", ebmake::BookKind::EPWING, "果物辞典", "WORDS", entries, {});
 }
 
-// A shown main window over temporary settings, its book list filled by a
-// scan of the two books.
-class FrameWithBooks : public testing::Test {
-protected:
-    FrameWithBooks() {
-        WriteBooks(books.path());
+// A main window over temporary settings, with a temporary folder for its books.
+struct TemporaryFrame {
+    void Show(QSize size) {
         frame = std::make_unique<eb::MainFrame>(session, layout);
-        frame->resize(900, 700);
+        frame->resize(size);
         frame->show();
-        EXPECT_EQ(frame->ScanFolder(QString::fromStdString(books.path().string())), eb::Status::Ok);
     }
+    eb::Status ScanBooks() { return frame->ScanFolder(QString::fromStdString(books.path().string())); }
 
     ebtest::TempDir settings;
     ebtest::TempDir books;
@@ -45,6 +42,16 @@ protected:
     eb::RecordingNotifier notifier;
     eb::ViewerSession session{settings.path(), notifier};
     std::unique_ptr<eb::MainFrame> frame;
+};
+
+// A shown main window whose book list a scan of the two books has filled.
+class FrameWithBooks : public testing::Test, protected TemporaryFrame {
+protected:
+    FrameWithBooks() {
+        WriteBooks(books.path());
+        Show({900, 700});
+        EXPECT_EQ(ScanBooks(), eb::Status::Ok);
+    }
 };
 
 }  // namespace frametest

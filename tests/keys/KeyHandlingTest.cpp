@@ -15,6 +15,7 @@
 #include <QTreeView>
 
 #include "CandidateList.h"
+#include "FrameBooks.h"
 #include "Indexes.h"
 #include "KeyTranslator.h"
 #include "MainFrame.h"
@@ -38,16 +39,14 @@ void WriteBook(const fs::path& folder) {
 
 enum class Focus { SearchBox, MethodList, Content, CandidateList, BookmarkTree, BookList, SearchButton };
 
-class KeysFrame {
+class KeysFrame : public frametest::TemporaryFrame {
 public:
     KeysFrame() {
         WriteBook(books.path());
-        frame = std::make_unique<eb::MainFrame>(session, layout);
-        frame->resize(1600, 700);  // every bar's controls in view
-        frame->show();
+        Show({1600, 700});  // every bar's controls in view
         frame->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(frame.get()));
-        EXPECT_EQ(frame->ScanFolder(QString::fromStdString(books.path().string())), eb::Status::Ok);
+        EXPECT_EQ(ScanBooks(), eb::Status::Ok);
         view = frame->NewDocumentWindow();
         view->SelectBook(session.books.subbooks.FindByTitle(u"猫辞典"));
         EXPECT_EQ(view->SelectMethod(2), eb::Status::Ok);
@@ -99,12 +98,6 @@ public:
         return !seen.seen;
     }
 
-    ebtest::TempDir settings;
-    ebtest::TempDir books;
-    QSettings layout{QString::fromStdString((settings / "layout.ini").string()), QSettings::IniFormat};
-    eb::RecordingNotifier notifier;
-    eb::ViewerSession session{settings.path(), notifier};
-    std::unique_ptr<eb::MainFrame> frame;
     eb::EBView* view = nullptr;
 };
 
