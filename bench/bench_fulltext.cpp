@@ -10,10 +10,16 @@
 // skip the rest of a line after its first match, and book text has few
 // line breaks).
 //
+// A compressed book's inflated slices are kept between searches, so its
+// first search and the ones after it are measured apart: "first" is a search
+// in a book just opened, with nothing kept yet, the other figures searches
+// after one that filled the cache.
+//
 // Every repetition of every figure runs interleaved with the others (the
 // defaults below ask for seven); the summary after the table gives the
-// medians and their ratios, on one thread, then the CPU and wall times of
-// the search on one thread and on two.
+// medians and their ratios, on one thread, then the first searches against
+// the repeated ones, then the CPU and wall times of the search on one thread
+// and on two.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -28,6 +34,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -194,26 +201,41 @@ double GrepStartup(size_t word) {
     return measured[word] = times[times.size() / 2];
 }
 
-// The search on `threads` threads; its CPU time is that of every thread of
-// the process, and the wall time it took is reported beside it. On a machine
-// that other work keeps busy the wall time says little about two threads, so
-// the CPU time of the busier thread (this one, or all the others together)
-// is reported too: about what the search takes on free processors.
-void FullText(benchmark::State& state, size_t book, size_t word, unsigned threads) {
-    Books& books = Shared();
+// One of the books, found and opened as the viewer opens it.
+struct OpenBook {
+    OpenBook(size_t book, unsigned threads) : searcher(reader, Options(threads)) {
+        eb::ScanBooks(context, Shared().root / kBooks[book]);
+    }
+    static eb::SearchOptions Options(unsigned threads) {
+        eb::SearchOptions options;
+        options.fullTextThreads = threads;
+        return options;
+    }
+    eb::Status Search(size_t word) {
+        return searcher.Search(0, word == 0 ? kAbsentWord : kCommonWord, eb::kMethodFullText);
+    }
+
     eb::RecordingNotifier notifier;
     eb::BookContext context{notifier};
-    eb::ScanBooks(context, books.root / kBooks[book]);
-    eb::Book reader(context);
-    eb::SearchOptions options;
-    options.fullTextThreads = threads;
-    eb::Searcher searcher(reader, options);
+    eb::Book reader{context};
+    eb::Searcher searcher;
+};
+
+// Times `search`, after an untimed `prepare`, as a search on one thread or
+// two: its CPU time is that of every thread of the process, and the wall
+// time it took is reported beside it. On a machine that other work keeps busy the wall time
+// says little about two threads, so the CPU time of the busier thread (this
+// one, or all the others together) is reported too: about what the search
+// takes on free processors.
+template <typename Preparing, typename Searching>
+void Timed(benchmark::State& state, Preparing prepare, Searching search) {
     double wall = 0, busiest = 0;
     for (auto _ : state) {
+        prepare();
         const double start = ProcessCpuSeconds();
         const double threadStart = ClockSeconds(CLOCK_THREAD_CPUTIME_ID);
         const double wallStart = ClockSeconds(CLOCK_MONOTONIC);
-        benchmark::DoNotOptimize(searcher.Search(0, word == 0 ? kAbsentWord : kCommonWord, eb::kMethodFullText));
+        benchmark::DoNotOptimize(search());
         wall += ClockSeconds(CLOCK_MONOTONIC) - wallStart;
         const double all = ProcessCpuSeconds() - start;
         const double mine = ClockSeconds(CLOCK_THREAD_CPUTIME_ID) - threadStart;
@@ -221,10 +243,26 @@ void FullText(benchmark::State& state, size_t book, size_t word, unsigned thread
         state.SetIterationTime(all);
     }
     const auto perIteration = [&](double seconds) { return seconds * 1e3 / static_cast<double>(state.iterations()); };
-    state.counters["hits"] = static_cast<double>(context.hits.Count());
     state.counters["wall_ms"] = perIteration(wall);
     state.counters["busiest_ms"] = perIteration(busiest);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * books.areaBytes));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Shared().areaBytes));
+}
+
+// A search after another: what a user's second and later searches in the
+// book take. The first one, untimed, fills the slice cache.
+void FullText(benchmark::State& state, size_t book, size_t word, unsigned threads) {
+    OpenBook open(book, threads);
+    open.Search(word);
+    Timed(state, [] {}, [&] { return open.Search(word); });
+    state.counters["hits"] = static_cast<double>(open.context.hits.Count());
+    state.counters["cache_MB"] = static_cast<double>(open.context.slices->bytesKept()) / 1e6;
+}
+
+// The first search in a book just opened, on one thread.
+void FullTextFirst(benchmark::State& state, size_t book, size_t word) {
+    std::unique_ptr<OpenBook> open;
+    // Finding and opening the book is not part of the search.
+    Timed(state, [&] { open = std::make_unique<OpenBook>(book, 1); }, [&] { return open->Search(word); });
 }
 
 void Grep(benchmark::State& state, size_t word) {
@@ -254,6 +292,8 @@ public:
                 walls_[run.run_name.function_name].push_back(wall->second.value);
             if (const auto busiest = run.counters.find("busiest_ms"); busiest != run.counters.end())
                 busiest_[run.run_name.function_name].push_back(busiest->second.value);
+            if (const auto kept = run.counters.find("cache_MB"); kept != run.counters.end())
+                kept_[run.run_name.function_name].push_back(kept->second.value);
         }
     }
 
@@ -276,6 +316,7 @@ public:
         }
         std::printf("ratio: grep's time / the search's time (goal: absent >= 1.0, common >= 0.5); "
                     "vs plain: the time / the plain book's (goal <= 1.5)\n");
+        ReportFirstAndRepeated();
         std::printf("\none thread and two: CPU, wall and busiest thread's CPU medians (ms)\n");
         std::printf("%-8s %-8s %9s %9s %9s %9s %11s %10s %13s\n", "book", "word", "cpu 1", "cpu 2", "wall 1",
                     "wall 2", "wall 2 / 1", "busiest 2", "busiest 2 / 1");
@@ -293,6 +334,30 @@ public:
         }
     }
 
+    // The first search in a book just opened against the searches after it,
+    // each set against the plain book's, and the memory the slices kept for
+    // the repeated searches take.
+    void ReportFirstAndRepeated() {
+        std::printf("\nfirst search and repeated ones, one thread: CPU medians (ms), memory kept (MB)\n");
+        std::printf("%-8s %-8s %9s %11s %9s %11s %9s\n", "book", "word", "first", "vs plain", "repeated", "vs plain",
+                    "kept");
+        for (size_t word = 0; word < 2; ++word) {
+            const double plainFirst = Median(FirstName(0, word));
+            const double plainRepeated = Median(FullTextName(0, word));
+            for (size_t book = 0; book < std::size(kBooks); ++book) {
+                const double first = Median(FirstName(book, word));
+                const double repeated = Median(FullTextName(book, word));
+                if (first <= 0 || repeated <= 0) continue;
+                std::printf("%-8s %-8s %9.2f %10.2fx %9.2f %10.2fx %9.1f\n", kBooks[book], kWordNames[word], first,
+                            first / plainFirst, repeated, repeated / plainRepeated,
+                            Median(kept_, FullTextName(book, word)));
+            }
+        }
+    }
+
+    static std::string FirstName(size_t book, size_t word) {
+        return std::string("FullTextFirst/") + kBooks[book] + "/" + kWordNames[word];
+    }
     static std::string FullTextName(size_t book, size_t word, unsigned threads = 1) {
         return std::string(threads == 1 ? "FullText/" : "FullTextTwoThreads/") + kBooks[book] + "/" + kWordNames[word];
     }
@@ -312,6 +377,7 @@ private:
     Samples times_;
     Samples walls_;    // ms
     Samples busiest_;  // ms
+    Samples kept_;     // MB
 };
 
 }  // namespace
@@ -324,6 +390,8 @@ int main(int argc, char** argv) {
                                              word, threads)
                     ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
             }
+            benchmark::RegisterBenchmark(RatioReporter::FirstName(book, word).c_str(), FullTextFirst, book, word)
+                ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
         }
         benchmark::RegisterBenchmark(("Grep/" + std::string(kWordNames[word])).c_str(), Grep, word)
             ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);

@@ -39,7 +39,7 @@ void Skip(BookFile& file, int32_t bytes) {
 
 }  // namespace
 
-Book::Book(BookContext& context) : context_(context) {}
+Book::Book(BookContext& context) : context_(context) { file_.ShareSlices(context.slices); }
 
 Book::~Book() { CloseFile(); }
 

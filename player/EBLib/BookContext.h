@@ -9,6 +9,7 @@
 #include "JisTextTable.h"
 #include "Normalize.h"
 #include "Notifier.h"
+#include "SliceCache.h"
 #include "Subbooks.h"
 
 namespace eb {
@@ -37,6 +38,9 @@ struct BookContext {
     // The candidates of the last search and the words searched so far.
     HitList hits;
     SearchHistory searchHistory;
+    // Inflated slices of compressed book files, for every Book of this
+    // context and for the threads a search starts.
+    std::shared_ptr<SliceCache> slices = std::make_shared<SliceCache>();
 
     // JIS X 0208 to UTF-16, made on first use.
     const JisTextTable& jisText() {

@@ -19,6 +19,7 @@
 #include "EbzipFormat.h"
 #include "FileNames.h"
 #include "PosixWrite.h"
+#include "SliceCache.h"
 
 namespace eb {
 namespace fs = std::filesystem;
@@ -59,6 +60,15 @@ int64_t FileSize(int fd) {
     return fstat(fd, &status) == 0 ? status.st_size : -1;
 }
 
+int64_t Nanoseconds(const timespec& time) { return int64_t{time.tv_sec} * 1'000'000'000 + time.tv_nsec; }
+
+std::optional<SliceCache::FileStamp> StampOf(int fd) {
+    struct stat status {};
+    if (fstat(fd, &status) != 0) return std::nullopt;
+    return SliceCache::FileStamp{status.st_dev, status.st_ino, status.st_size, Nanoseconds(status.st_mtim),
+                                 Nanoseconds(status.st_ctim)};
+}
+
 // Makes a rename durable: the directory entry itself must reach the disk.
 void SyncDirectoryOf(const fs::path& file) {
     const fs::path directory = file.parent_path().empty() ? fs::path(".") : file.parent_path();
@@ -84,6 +94,8 @@ struct BookFile::Ebzip {
     std::vector<uint8_t> index;  // as many entries as the file holds
     ebzip::SliceDecoder decoder;
     std::span<const uint8_t> slice;  // the last one decoded
+    SliceCache::Slice held;          // what `slice` lies in when it came from the cache
+    SliceCache::FileId cacheId = 0;  // this file in the cache; 0: not there
     int64_t cachedSliceStart = -1;   // where it starts in the data; -1: none yet
     // Stored bytes read ahead: the file's bytes from aheadStart on.
     std::vector<uint8_t> ahead;
@@ -160,7 +172,7 @@ Status BookFile::Open(const fs::path& name) {
     if (!compressed) return Status::FileMissing;
     const int fd = OpenRegularFile(*compressed);
     if (fd < 0) return Status::FileMissing;
-    const Status opened = OpenEbzip(fd);
+    const Status opened = OpenEbzip(fd, *compressed);
     if (opened == Status::Ok) {
         openFailure_.reset();
         path_ = *compressed;
@@ -196,7 +208,7 @@ Status BookFile::OpenPlainDescriptor(int fd) {
     return Status::Ok;
 }
 
-Status BookFile::OpenEbzip(int fd) {
+Status BookFile::OpenEbzip(int fd, const fs::path& name) {
     ebzip::HeaderBytes bytes;
     const std::optional<ebzip::Header> header =
         ReadAt(fd, bytes.data(), bytes.size(), 0) == bytes.size() ? ebzip::DecodeHeader(bytes) : std::nullopt;
@@ -215,6 +227,7 @@ Status BookFile::OpenEbzip(int fd) {
         std::vector<uint8_t>& index = ebzip_->index;
         index.resize(static_cast<size_t>(std::min<uint64_t>(ebzip_->layout.indexLength, uint64_t(indexRoom))));
         index.resize(ReadAt(fd, index.data(), static_cast<uint32_t>(index.size()), ebzip::kHeaderSize));
+        if (const auto stamp = StampOf(fd); stamp && slices_) ebzip_->cacheId = slices_->Register(name.string(), *stamp);
     } catch (const std::bad_alloc&) {
         Release();
         return Status::OutOfMemory;
@@ -351,15 +364,31 @@ bool BookFile::LoadSlice(uint64_t slice) {
     const bool sequential = state.cachedSliceStart >= 0 &&
                             static_cast<uint64_t>(state.cachedSliceStart) + sliceSize == slice * sliceSize;
     state.cachedSliceStart = -1;  // the buffer is about to be overwritten
-    const std::optional<ebzip::SliceExtent> extent = state.layout.Slice(state.index, slice, state.fileSize);
-    if (!extent) return false;
-    const std::optional<std::span<const uint8_t>> stored = StoredBytes(*extent, sequential);
-    if (!stored) return false;
-    const auto decoded = state.decoder.Decode(*extent, *stored);
-    if (!decoded) return false;
-    state.slice = *decoded;
+    state.held = slices_ ? slices_->Find(state.cacheId, slice) : nullptr;
+    if (state.held) {
+        state.slice = *state.held;
+    } else {
+        const auto inflated = Inflate(slice, sequential);
+        if (!inflated) return false;
+        state.slice = *inflated;
+    }
     state.cachedSliceStart = static_cast<int64_t>(slice * sliceSize);
     return true;
+}
+
+// The slice as the file holds it; one that had to be inflated is kept in the
+// shared cache when there is one. A slice that fails is never kept, so it
+// fails again each time it is read.
+std::optional<std::span<const uint8_t>> BookFile::Inflate(uint64_t slice, bool sequential) {
+    Ebzip& state = *ebzip_;
+    const std::optional<ebzip::SliceExtent> extent = state.layout.Slice(state.index, slice, state.fileSize);
+    if (!extent) return std::nullopt;
+    const std::optional<std::span<const uint8_t>> stored = StoredBytes(*extent, sequential);
+    if (!stored) return std::nullopt;
+    const auto decoded = state.decoder.Decode(*extent, *stored);
+    // A slice stored as it stands costs no more to read again than a copy.
+    if (decoded && !extent->stored && slices_) slices_->Keep(state.cacheId, slice, *decoded);
+    return decoded;
 }
 
 // The stored bytes of a slice, from the read-ahead buffer when they are in

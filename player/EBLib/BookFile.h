@@ -17,6 +17,8 @@ struct SliceExtent;
 
 namespace eb {
 
+class SliceCache;
+
 // The text of the notice that belongs to file access (kReadErrorText is in Damage.h).
 inline constexpr const char* kInflateMemoryText =
     "メモリ不足です。空きメモリを増やすか、辞書の圧縮を解除してください。";
@@ -50,6 +52,11 @@ public:
     // the decompressor cannot be had (the caller shows kInflateMemoryText). Only
     // a regular file opens, and nothing is waited for (a FIFO in a book's place).
     Status Open(const std::filesystem::path& name);
+    // EBZIP files opened from now on take their slices from `slices` and
+    // keep the ones they inflate there, for every other file handed the same
+    // cache. Without one, a slice is inflated each time it is read again.
+    void ShareSlices(std::shared_ptr<SliceCache> slices) { slices_ = std::move(slices); }
+
     // Auxiliary files of the program itself: exactly this name, no EBZIP.
     // FileMissing or OutOfMemory as for Open.
     Status OpenForReading(const std::filesystem::path& name);
@@ -111,15 +118,17 @@ private:
 
     int OpenRegularFile(const std::filesystem::path& name);
     Status OpenPlainDescriptor(int fd);
-    Status OpenEbzip(int fd);
+    Status OpenEbzip(int fd, const std::filesystem::path& name);
     int32_t SeekTo(int64_t target);
     uint32_t ReadPlain(uint8_t* destination, uint32_t length);
     uint32_t CopyFromReadAhead(uint8_t* destination, uint32_t length);
     uint32_t ReadEbzip(uint8_t* destination, uint32_t length);
     bool LoadSlice(uint64_t slice);
+    std::optional<std::span<const uint8_t>> Inflate(uint64_t slice, bool sequential);
     std::optional<std::span<const uint8_t>> StoredBytes(const ebzip::SliceExtent& extent, bool sequential);
     Status FinishWriting();
-    // Closes the descriptor and returns every field to the state of a fresh object.
+    // Closes the descriptor and returns every field but the shared slices to
+    // the state of a fresh object.
     void Release();
 
     int fd_ = -1;
@@ -138,6 +147,7 @@ private:
 
     std::unique_ptr<Ebzip> ebzip_;
     std::unique_ptr<Writer> writer_;
+    std::shared_ptr<SliceCache> slices_;
 };
 
 }  // namespace eb

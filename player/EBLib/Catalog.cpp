@@ -249,6 +249,8 @@ bool ReadBookDirectory(BookContext& context, const fs::path& directory) {
 Status ScanBooks(BookContext& context, const fs::path& folder, Progress* progress) {
     context.subbooks.Clear();
     context.gaiji.ClearGaijiCache();
+    // The books found may have been changed or compressed since.
+    context.slices->Clear();
     // A full table ends the walk: nothing further could be added.
     const WalkResult walked = WalkFolders(
         folder,

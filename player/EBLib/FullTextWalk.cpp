@@ -21,9 +21,9 @@ EntryVerdict FullTextWalker::Judge(uint32_t position) {
     return {walk_.Next(static_cast<int32_t>(position), decoded), holds};
 }
 
-SecondHalfWalk::SecondHalfWalk(const SubbookTable& subbooks, int subbook, const std::vector<std::string>& terms,
-                               bool latin, uint32_t from)
-    : from_(from), after_(static_cast<int32_t>(from)) {
+SecondHalfWalk::SecondHalfWalk(const SubbookTable& subbooks, std::shared_ptr<SliceCache> slices, int subbook,
+                               const std::vector<std::string>& terms, bool latin, uint32_t from)
+    : from_(from), slices_(std::move(slices)), after_(static_cast<int32_t>(from)) {
     thread_ = std::thread(&SecondHalfWalk::Walk, this, subbooks, subbook, terms, latin);
 }
 
@@ -57,6 +57,7 @@ void SecondHalfWalk::JudgeEntries(const SubbookTable& subbooks, int subbook, con
     RecordingNotifier notifier;
     BookContext context(notifier);
     context.subbooks = subbooks;
+    context.slices = slices_;
     Book book(context);
     if (book.SelectSubbook(subbook) != Status::Ok || !notifier.notices.empty()) return;
     FullTextWalker walker(book, terms, latin);

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <cstdint>
 #include <optional>
 #include <mutex>
@@ -48,11 +49,13 @@ private:
 // every verdict made here is the one the caller would make. An entry whose
 // decoding has something to tell the user (damage) is left to the caller,
 // with everything after it, so that what the user is told comes from the
-// caller's thread, in the order of one walk.
+// caller's thread, in the order of one walk. Its book reads through the
+// caller's slice cache, so what either walk inflates serves both and the
+// searches after.
 class SecondHalfWalk {
 public:
-    SecondHalfWalk(const SubbookTable& subbooks, int subbook, const std::vector<std::string>& terms, bool latin,
-                   uint32_t from);
+    SecondHalfWalk(const SubbookTable& subbooks, std::shared_ptr<SliceCache> slices, int subbook,
+                   const std::vector<std::string>& terms, bool latin, uint32_t from);
     ~SecondHalfWalk();
     SecondHalfWalk(const SecondHalfWalk&) = delete;
     SecondHalfWalk& operator=(const SecondHalfWalk&) = delete;
@@ -77,6 +80,7 @@ private:
     void Finish();
 
     uint32_t from_;
+    std::shared_ptr<SliceCache> slices_;
     std::vector<Judged> judged_;
     int32_t after_ = -1;  // the entry after the last one judged; -1: the area ended
     std::atomic<bool> stop_{false};

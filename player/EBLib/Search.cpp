@@ -757,7 +757,8 @@ Status Searcher::FullTextSearch(int subbook, std::u16string_view word) {
     // same time; its verdicts are taken over when this walk gets there.
     std::optional<SecondHalfWalk> secondHalf;
     if (options_.fullTextThreads >= 2 && !walk.empty() && end - start >= options_.fullTextSplitFrom) {
-        secondHalf.emplace(book_.context().subbooks, subbook, *terms, latin, start + ((end - start) / 2 & ~1u));
+        secondHalf.emplace(book_.context().subbooks, book_.context().slices, subbook, *terms, latin,
+                           start + ((end - start) / 2 & ~1u));
     }
     int shownPercent = -1;
     for (int32_t position = walk.empty() ? -1 : static_cast<int32_t>(start); position >= 0;) {

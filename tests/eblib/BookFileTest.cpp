@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "BookFile.h"
+#include "BookFileReads.h"
 #include "ByteOrder.h"
 #include "Ebzip.h"
 #include "Indexes.h"
@@ -31,23 +32,10 @@ using eb::Status;
 using ebtest::SampleBytes;
 using ebtest::TempDir;
 using Bytes = std::vector<uint8_t>;
+using ebtest::Part;
+using ebtest::ReadAt;
 
 constexpr size_t kHeaderSize = 22;
-
-Bytes Part(const Bytes& data, size_t offset, size_t length) {
-    offset = std::min(offset, data.size());
-    length = std::min(length, data.size() - offset);
-    return Bytes(data.begin() + static_cast<std::ptrdiff_t>(offset),
-                 data.begin() + static_cast<std::ptrdiff_t>(offset + length));
-}
-
-// What the file delivers for `length` bytes at `offset`.
-Bytes ReadAt(BookFile& file, int32_t offset, uint32_t length) {
-    EXPECT_EQ(file.Seek(offset), offset);
-    Bytes bytes(length);
-    bytes.resize(file.Read(bytes.data(), length));
-    return bytes;
-}
 
 // Random offsets and lengths (some beyond the end) give exactly the bytes of `data`.
 void ExpectRandomReadsMatch(BookFile& file, const Bytes& data, uint32_t maxLength, int count) {

@@ -225,7 +225,7 @@ TEST_F(FullTextScan, SecondHalfJudgesAsTheCallerWould) {
         const std::vector<std::string> terms = *eb::FullTextTerms(word, false);
         eb::FullTextWalker walker(book_, terms, false);
         const uint32_t middle = walker.walk().start() + ((walker.walk().end() - walker.walk().start()) / 2 & ~1u);
-        eb::SecondHalfWalk half(context_.subbooks, 0, terms, false, middle);
+        eb::SecondHalfWalk half(context_.subbooks, context_.slices, 0, terms, false, middle);
         int pastTheMiddle = 0, taken = 0;
         bool reported = false;
         for (int32_t position = static_cast<int32_t>(walker.walk().start()); position >= 0;) {
