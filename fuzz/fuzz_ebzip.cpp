@@ -1,6 +1,9 @@
 // Treats the input as an EBZIP file and walks it with seeks and reads of
 // many lengths: damaged headers, indexes and slices must only ever give
-// short reads, never touch memory out of bounds.
+// short reads, never touch memory out of bounds. Two walks go on at once
+// over two readers that share a slice cache of a few slices, each read set
+// against a reader without one: what is kept, shared or refused never
+// changes a byte delivered.
 //
 // Input: 4 bytes that seed the sequence of operations, then the ".ebz" file.
 // Seeds: well-formed files of every level.
@@ -17,8 +20,9 @@
 #include <vector>
 
 #include "BookFile.h"
-#include "FuzzSeeds.h"
 #include "Ebzip.h"
+#include "FuzzSeeds.h"
+#include "SliceCache.h"
 
 namespace {
 
@@ -26,6 +30,8 @@ namespace fs = std::filesystem;
 constexpr size_t kControlBytes = 4;
 constexpr int kOperations = 24;
 constexpr uint32_t kLengths[] = {0, 1, 2, 5, 2047, 2048, 2049, 4096, 16384, 16385, 70000, 0x80001, 0x100000};
+// Nine slices of level 0, one of level 3: files larger than the cache.
+constexpr size_t kCacheBudget = 20000;
 
 void WriteFile(const fs::path& file, const uint8_t* data, size_t size) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -101,7 +107,8 @@ void Check(bool condition, const char* what) {
 
 class Walker {
 public:
-    Walker(eb::BookFile& file, uint32_t seed) : file_(file), random_(seed), size_(file.uncompressedSize()) {}
+    Walker(eb::BookFile& file, eb::BookFile& reference, uint32_t seed)
+        : file_(file), reference_(reference), random_(seed), size_(file.uncompressedSize()) {}
 
     void Step() {
         switch (random_() % 5) {
@@ -151,7 +158,12 @@ private:
         Check(got <= length, "no more than asked");
         Check(before + got <= size_ || got == 0, "nothing past the data");
         Check(file_.Tell() == before + got, "position follows the bytes delivered");
-        return std::vector<uint8_t>(room.get(), room.get() + got);
+        std::vector<uint8_t> bytes(room.get(), room.get() + got);
+        std::vector<uint8_t> expected(length);
+        reference_.Seek(static_cast<int32_t>(before));
+        expected.resize(reference_.Read(expected.data(), length));
+        Check(bytes == expected, "the same bytes as a reader without the cache");
+        return bytes;
     }
 
     void Read() { ReadChecked(SomeLength()); }
@@ -183,6 +195,7 @@ private:
     }
 
     eb::BookFile& file_;
+    eb::BookFile& reference_;  // reads the same file without the cache
     std::minstd_rand random_;
     int64_t size_;
 };
@@ -197,11 +210,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(&seed, data, kControlBytes);
     const ScratchBook book(data + kControlBytes, size - kControlBytes);
 
-    eb::BookFile file;
-    if (file.Open(book.name()) != eb::Status::Ok) return 0;
-    Check(file.mode() == 1, "only an EBZIP copy exists");
-    Walker walker(file, seed);
-    for (int i = 0; i < kOperations; ++i) walker.Step();
-    Check(file.Close() == eb::Status::Ok, "close");
+    const auto slices = std::make_shared<eb::SliceCache>(kCacheBudget);
+    eb::BookFile reference, first, second;
+    first.ShareSlices(slices);
+    second.ShareSlices(slices);
+    if (reference.Open(book.name()) != eb::Status::Ok) return 0;
+    Check(reference.mode() == 1, "only an EBZIP copy exists");
+    Check(first.Open(book.name()) == eb::Status::Ok && second.Open(book.name()) == eb::Status::Ok, "opens again");
+    Walker walkers[] = {{first, reference, seed}, {second, reference, seed ^ 0x9E3779B9u}};
+    for (int i = 0; i < kOperations; ++i) walkers[i % 2].Step();
+    Check(slices->bytesKept() <= kCacheBudget, "the cache within its budget");
+    Check(first.Close() == eb::Status::Ok, "close");
     return 0;
 }
