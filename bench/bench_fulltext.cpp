@@ -22,6 +22,7 @@
 // and on two.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -249,10 +250,15 @@ void Timed(benchmark::State& state, Preparing prepare, Searching search) {
 }
 
 // A search after another: what a user's second and later searches in the
-// book take. The first one, untimed, fills the slice cache.
+// book take. The first one, untimed, fills the slice cache. The heap this
+// book and its first search hold afterwards, slices with their bookkeeping,
+// is reported beside the bytes of slices kept (for one thread: a second
+// thread allocates from an arena of its own).
 void FullText(benchmark::State& state, size_t book, size_t word, unsigned threads) {
+    const size_t heapBefore = mallinfo2().uordblks;
     OpenBook open(book, threads);
     open.Search(word);
+    state.counters["heap_MB"] = static_cast<double>(mallinfo2().uordblks - heapBefore) / 1e6;
     Timed(state, [] {}, [&] { return open.Search(word); });
     state.counters["hits"] = static_cast<double>(open.context.hits.Count());
     state.counters["cache_MB"] = static_cast<double>(open.context.slices->bytesKept()) / 1e6;
@@ -294,6 +300,8 @@ public:
                 busiest_[run.run_name.function_name].push_back(busiest->second.value);
             if (const auto kept = run.counters.find("cache_MB"); kept != run.counters.end())
                 kept_[run.run_name.function_name].push_back(kept->second.value);
+            if (const auto heap = run.counters.find("heap_MB"); heap != run.counters.end())
+                heap_[run.run_name.function_name].push_back(heap->second.value);
         }
     }
 
@@ -336,11 +344,13 @@ public:
 
     // The first search in a book just opened against the searches after it,
     // each set against the plain book's, and the memory the slices kept for
-    // the repeated searches take.
+    // the repeated searches take: their bytes, and the heap the book holds
+    // after its first search (the plain book's heap is what a book takes
+    // without slices).
     void ReportFirstAndRepeated() {
-        std::printf("\nfirst search and repeated ones, one thread: CPU medians (ms), memory kept (MB)\n");
-        std::printf("%-8s %-8s %9s %11s %9s %11s %9s\n", "book", "word", "first", "vs plain", "repeated", "vs plain",
-                    "kept");
+        std::printf("\nfirst search and repeated ones, one thread: CPU medians (ms), slices kept and heap held (MB)\n");
+        std::printf("%-8s %-8s %9s %11s %9s %11s %9s %9s\n", "book", "word", "first", "vs plain", "repeated",
+                    "vs plain", "kept", "heap");
         for (size_t word = 0; word < 2; ++word) {
             const double plainFirst = Median(FirstName(0, word));
             const double plainRepeated = Median(FullTextName(0, word));
@@ -348,9 +358,9 @@ public:
                 const double first = Median(FirstName(book, word));
                 const double repeated = Median(FullTextName(book, word));
                 if (first <= 0 || repeated <= 0) continue;
-                std::printf("%-8s %-8s %9.2f %10.2fx %9.2f %10.2fx %9.1f\n", kBooks[book], kWordNames[word], first,
-                            first / plainFirst, repeated, repeated / plainRepeated,
-                            Median(kept_, FullTextName(book, word)));
+                std::printf("%-8s %-8s %9.2f %10.2fx %9.2f %10.2fx %9.1f %9.1f\n", kBooks[book], kWordNames[word],
+                            first, first / plainFirst, repeated, repeated / plainRepeated,
+                            Median(kept_, FullTextName(book, word)), Median(heap_, FullTextName(book, word)));
             }
         }
     }
@@ -378,6 +388,7 @@ private:
     Samples walls_;    // ms
     Samples busiest_;  // ms
     Samples kept_;     // MB
+    Samples heap_;     // MB
 };
 
 }  // namespace
