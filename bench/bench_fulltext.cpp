@@ -10,16 +10,17 @@
 // skip the rest of a line after its first match, and book text has few
 // line breaks).
 //
-// A compressed book's inflated slices are kept between searches, so its
-// first search and the ones after it are measured apart: "first" is a search
-// in a book just opened, with nothing kept yet, the other figures searches
-// after one that filled the cache.
+// A compressed book's inflated slices, and the entry map of the text area a
+// whole walk found, are kept between searches, so the first search and the
+// ones after it are measured apart: "first" is a search in a book just
+// opened, with nothing kept yet, the other figures searches after one that
+// left the cache and the map behind.
 //
 // Every repetition of every figure runs interleaved with the others (the
 // defaults below ask for seven); the summary after the table gives the
-// medians and their ratios, on one thread, then the first searches against
-// the repeated ones, then the CPU and wall times of the search on one thread
-// and on two.
+// medians and their ratios to grep's, for first and for repeated searches,
+// then the first searches against the repeated ones, then the CPU and wall
+// times of the first search on one thread and on two.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <malloc.h>
@@ -250,13 +251,13 @@ void Timed(benchmark::State& state, Preparing prepare, Searching search) {
 }
 
 // A search after another: what a user's second and later searches in the
-// book take. The first one, untimed, fills the slice cache. The heap this
-// book and its first search hold afterwards, slices with their bookkeeping,
-// is reported beside the bytes of slices kept (for one thread: a second
-// thread allocates from an arena of its own).
-void FullText(benchmark::State& state, size_t book, size_t word, unsigned threads) {
+// book take. The first one, untimed, fills the slice cache and leaves the
+// entry map. The heap this book and its first search hold afterwards,
+// slices and map with their bookkeeping, is reported beside the bytes of
+// slices kept.
+void FullText(benchmark::State& state, size_t book, size_t word) {
     const size_t heapBefore = mallinfo2().uordblks;
-    OpenBook open(book, threads);
+    OpenBook open(book, 1);
     open.Search(word);
     state.counters["heap_MB"] = static_cast<double>(mallinfo2().uordblks - heapBefore) / 1e6;
     Timed(state, [] {}, [&] { return open.Search(word); });
@@ -264,11 +265,11 @@ void FullText(benchmark::State& state, size_t book, size_t word, unsigned thread
     state.counters["cache_MB"] = static_cast<double>(open.context.slices->bytesKept()) / 1e6;
 }
 
-// The first search in a book just opened, on one thread.
-void FullTextFirst(benchmark::State& state, size_t book, size_t word) {
+// The first search in a book just opened, on one thread or two.
+void FullTextFirst(benchmark::State& state, size_t book, size_t word, unsigned threads) {
     std::unique_ptr<OpenBook> open;
     // Finding and opening the book is not part of the search.
-    Timed(state, [&] { open = std::make_unique<OpenBook>(book, 1); }, [&] { return open->Search(word); });
+    Timed(state, [&] { open = std::make_unique<OpenBook>(book, threads); }, [&] { return open->Search(word); });
 }
 
 void Grep(benchmark::State& state, size_t word) {
@@ -310,33 +311,26 @@ public:
         const double megabytes = static_cast<double>(Shared().areaBytes) / 1e6;
         std::printf("\ntext area %.1f MB; CPU medians (ms) of %zu repetitions\n", megabytes,
                     times_.empty() ? size_t{0} : times_.begin()->second.size());
-        std::printf("%-8s %-8s %9s %9s %9s %9s %9s %11s\n", "book", "word", "search", "MB/s", "grep", "MB/s",
-                    "ratio", "vs plain");
-        for (size_t word = 0; word < 2; ++word) {
-            const double grep = Median("Grep/" + std::string(kWordNames[word]));
-            const double plain = Median(FullTextName(0, word));
-            for (size_t book = 0; book < std::size(kBooks); ++book) {
-                const double search = Median(FullTextName(book, word));
-                if (search <= 0) continue;
-                std::printf("%-8s %-8s %9.2f %9.0f %9.2f %9.0f %8.2fx %10.2fx\n", kBooks[book], kWordNames[word], search,
-                            megabytes / search * 1e3, grep, megabytes / grep * 1e3, grep / search, search / plain);
-            }
+        for (const bool repeated : {false, true}) {
+            std::printf("\n%s\n", repeated ? "repeated search (the slices and the entry map kept)"
+                                            : "first search in a book just opened");
+            RatioTable(repeated, megabytes);
         }
         std::printf("ratio: grep's time / the search's time (goal: absent >= 1.0, common >= 0.5); "
                     "vs plain: the time / the plain book's (goal <= 1.5)\n");
         ReportFirstAndRepeated();
-        std::printf("\none thread and two: CPU, wall and busiest thread's CPU medians (ms)\n");
+        std::printf("\nfirst search on one thread and two: CPU, wall and busiest thread's CPU medians (ms)\n");
         std::printf("%-8s %-8s %9s %9s %9s %9s %11s %10s %13s\n", "book", "word", "cpu 1", "cpu 2", "wall 1",
                     "wall 2", "wall 2 / 1", "busiest 2", "busiest 2 / 1");
         for (size_t word = 0; word < 2; ++word) {
             for (size_t book = 0; book < std::size(kBooks); ++book) {
-                const double wall1 = Median(walls_, FullTextName(book, word, 1));
-                const double wall2 = Median(walls_, FullTextName(book, word, 2));
+                const double wall1 = Median(walls_, FirstName(book, word, 1));
+                const double wall2 = Median(walls_, FirstName(book, word, 2));
                 if (wall1 <= 0 || wall2 <= 0) continue;
-                const double cpu1 = Median(FullTextName(book, word, 1));
-                const double busiest2 = Median(busiest_, FullTextName(book, word, 2));
+                const double cpu1 = Median(FirstName(book, word, 1));
+                const double busiest2 = Median(busiest_, FirstName(book, word, 2));
                 std::printf("%-8s %-8s %9.2f %9.2f %9.2f %9.2f %10.2fx %10.2f %12.2fx\n", kBooks[book],
-                            kWordNames[word], cpu1, Median(FullTextName(book, word, 2)), wall1, wall2, wall2 / wall1,
+                            kWordNames[word], cpu1, Median(FirstName(book, word, 2)), wall1, wall2, wall2 / wall1,
                             busiest2, busiest2 / cpu1);
             }
         }
@@ -365,14 +359,34 @@ public:
         }
     }
 
-    static std::string FirstName(size_t book, size_t word) {
-        return std::string("FullTextFirst/") + kBooks[book] + "/" + kWordNames[word];
+    static std::string FirstName(size_t book, size_t word, unsigned threads = 1) {
+        return std::string(threads == 1 ? "FullTextFirst/" : "FullTextFirstTwoThreads/") + kBooks[book] + "/" +
+               kWordNames[word];
     }
-    static std::string FullTextName(size_t book, size_t word, unsigned threads = 1) {
-        return std::string(threads == 1 ? "FullText/" : "FullTextTwoThreads/") + kBooks[book] + "/" + kWordNames[word];
+    static std::string FullTextName(size_t book, size_t word) {
+        return std::string("FullText/") + kBooks[book] + "/" + kWordNames[word];
     }
 
 private:
+    // Each search set against grep and against the plain book's.
+    void RatioTable(bool repeated, double megabytes) {
+        const auto name = [&](size_t book, size_t word) {
+            return repeated ? FullTextName(book, word) : FirstName(book, word);
+        };
+        std::printf("%-8s %-8s %9s %9s %9s %9s %9s %11s\n", "book", "word", "search", "MB/s", "grep", "MB/s", "ratio",
+                    "vs plain");
+        for (size_t word = 0; word < 2; ++word) {
+            const double grep = Median("Grep/" + std::string(kWordNames[word]));
+            const double plain = Median(name(0, word));
+            for (size_t book = 0; book < std::size(kBooks); ++book) {
+                const double search = Median(name(book, word));
+                if (search <= 0) continue;
+                std::printf("%-8s %-8s %9.2f %9.0f %9.2f %9.0f %8.2fx %10.2fx\n", kBooks[book], kWordNames[word], search,
+                            megabytes / search * 1e3, grep, megabytes / grep * 1e3, grep / search, search / plain);
+            }
+        }
+    }
+
     using Samples = std::map<std::string, std::vector<double>>;
 
     double Median(const std::string& name) { return Median(times_, name); }
@@ -397,11 +411,11 @@ int main(int argc, char** argv) {
     for (size_t word = 0; word < 2; ++word) {
         for (size_t book = 0; book < std::size(kBooks); ++book) {
             for (const unsigned threads : {1u, 2u}) {
-                benchmark::RegisterBenchmark(RatioReporter::FullTextName(book, word, threads).c_str(), FullText, book,
+                benchmark::RegisterBenchmark(RatioReporter::FirstName(book, word, threads).c_str(), FullTextFirst, book,
                                              word, threads)
                     ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
             }
-            benchmark::RegisterBenchmark(RatioReporter::FirstName(book, word).c_str(), FullTextFirst, book, word)
+            benchmark::RegisterBenchmark(RatioReporter::FullTextName(book, word).c_str(), FullText, book, word)
                 ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
         }
         benchmark::RegisterBenchmark(("Grep/" + std::string(kWordNames[word])).c_str(), Grep, word)

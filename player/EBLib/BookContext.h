@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "EntryMap.h"
 #include "Gaiji.h"
 #include "GaijiMap.h"
 #include "HitList.h"
@@ -41,6 +42,8 @@ struct BookContext {
     // Inflated slices of compressed book files, for every Book of this
     // context and for the threads a search starts.
     std::shared_ptr<SliceCache> slices = std::make_shared<SliceCache>();
+    // The entries of text areas that full-text searches walked.
+    EntryMaps entryMaps;
 
     // JIS X 0208 to UTF-16, made on first use.
     const JisTextTable& jisText() {

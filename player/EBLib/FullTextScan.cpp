@@ -20,6 +20,9 @@ namespace {
 // key text that decoding it would have room for.
 constexpr size_t kLeastAhead = 16 * 1024;
 static_assert(kLeastAhead < kWorkBufferSize);
+// Where no entry needs finding, the text is searched in spans this long.
+constexpr size_t kScanSpan = 256 * 1024;
+static_assert(kScanSpan < kWorkBufferSize);
 // Past the end of the area the entry-boundary rule still looks at a few bytes.
 constexpr size_t kPastTheEnd = 16;
 
@@ -131,30 +134,51 @@ size_t FindAnchor(std::span<const uint8_t> bytes, const TextAreaSkim::Anchor& an
 TextAreaSkim::TextAreaSkim(Book& book, TextAreaWalk& walk, const std::vector<std::string>& terms, bool latin)
     : book_(book), walk_(walk), anchor_(latin || walk.empty() ? std::nullopt : ChooseAnchor(terms)) {}
 
-std::optional<int32_t> TextAreaSkim::PassOver(uint32_t position) {
+std::optional<TextAreaSkim::Skimmed> TextAreaSkim::Skim(uint32_t position) {
     if (!anchor_) return std::nullopt;
     const uint64_t rest = uint64_t{walk_.end()} + kPastTheEnd - position;
     const std::span<const uint8_t> bytes = book_.TextAt(position, std::min<uint64_t>(kLeastAhead, rest));
     const std::optional<SkimmedEntry> entry = SkimEntry(bytes, walk_.end() - position);
     if (!entry) return std::nullopt;
     const uint64_t stop = uint64_t{position} + entry->end;
-    if (NextCandidate(position, bytes) < stop) return std::nullopt;
+    const bool mayHold = NextCandidateWithin(position, bytes) < stop;
     // What decoding would have left: where it stopped, and whether that is
     // the start of a further entry of the context.
     const bool further = !entry->contextEnded && book_.IndexIdAt(static_cast<uint32_t>(stop)) == kIndexText;
-    return walk_.Following(static_cast<int32_t>(position), further ? static_cast<int32_t>(stop) : -1,
-                           static_cast<int64_t>(stop));
+    return Skimmed{walk_.Following(static_cast<int32_t>(position), further ? static_cast<int32_t>(stop) : -1,
+                                   static_cast<int64_t>(stop)),
+                   mayHold};
 }
 
 // The first candidate at or after `from`, whose text `bytes` are; a search
 // that found none answers the end of the bytes it searched, before which
 // there is none.
-uint64_t TextAreaSkim::NextCandidate(uint32_t from, std::span<const uint8_t> bytes) {
+uint64_t TextAreaSkim::NextCandidateWithin(uint32_t from, std::span<const uint8_t> bytes) {
     if (from < candidateFrom_ || from > candidate_) {
         candidate_ = from + FindAnchor(bytes, *anchor_);
         candidateFrom_ = from;
     }
     return candidate_;
+}
+
+std::optional<uint64_t> TextAreaSkim::NextCandidate(uint32_t from) {
+    if (!anchor_) return from < walk_.end() ? std::optional<uint64_t>(from) : std::nullopt;
+    if (from < scan_.from || from > scan_.to) scan_ = {from, from, false};
+    if (scan_.found) return scan_.to;
+    while (scan_.to < walk_.end()) {
+        const auto at = static_cast<uint32_t>(scan_.to);
+        const std::span<const uint8_t> bytes = book_.TextAt(at, std::min<uint64_t>(kScanSpan, walk_.end() - at));
+        if (bytes.size() < 2) break;
+        const size_t found = FindAnchor(bytes, *anchor_);
+        if (found < bytes.size()) {
+            scan_.to += found;
+            scan_.found = true;
+            return scan_.to;
+        }
+        // A character cut by the end of the span is looked for again.
+        scan_.to += bytes.size() - 1;
+    }
+    return std::nullopt;
 }
 
 }  // namespace eb

@@ -32,10 +32,21 @@ class TextAreaSkim {
 public:
     TextAreaSkim(Book& book, TextAreaWalk& walk, const std::vector<std::string>& terms, bool latin);
 
-    // Where the entry after the one at `position` starts (-1 when none), as
-    // TextAreaWalk::Next would say once it was decoded, when that entry
-    // cannot hold the terms; nothing when it must be decoded.
-    std::optional<int32_t> PassOver(uint32_t position);
+    // Whether entries are ever passed over: not in a Latin book, nor for
+    // terms made only of what key mode drops or changes.
+    bool CanSkim() const { return anchor_.has_value(); }
+
+    // What the codes of an entry whose end is plain from them say.
+    struct Skimmed {
+        int32_t next;  // where the following entry starts, as TextAreaWalk::Next would say; -1: none
+        bool mayHold;  // a place where a term could show lies inside it
+    };
+    // Nothing when the entry at `position` must be decoded to know, or
+    // entries are not passed over.
+    std::optional<Skimmed> Skim(uint32_t position);
+    // The first place at or after `from`, before the end of the area, where
+    // a term could show; nothing when there is none.
+    std::optional<uint64_t> NextCandidate(uint32_t from);
 
     // A character of a term as the raw text may hold it: itself, or the
     // small letter that key mode capitalises.
@@ -51,7 +62,7 @@ public:
     };
 
 private:
-    uint64_t NextCandidate(uint32_t from, std::span<const uint8_t> bytes);
+    uint64_t NextCandidateWithin(uint32_t from, std::span<const uint8_t> bytes);
 
     Book& book_;
     TextAreaWalk& walk_;
@@ -59,6 +70,13 @@ private:
     // The first candidate at or after candidateFrom_.
     uint64_t candidateFrom_ = UINT64_MAX;
     uint64_t candidate_ = 0;
+    // What NextCandidate has searched: no candidate from `from` to `to`,
+    // and one at `to` when `found`.
+    struct Scanned {
+        uint64_t from = UINT64_MAX;
+        uint64_t to = 0;
+        bool found = false;
+    } scan_;
 };
 
 // The offset of the first place in `bytes` where the anchor's first

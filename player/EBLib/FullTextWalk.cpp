@@ -12,13 +12,25 @@ FullTextWalker::FullTextWalker(Book& book, const std::vector<std::string>& terms
 
 EntryVerdict FullTextWalker::Judge(uint32_t position) {
     // Most entries cannot hold the word, and need no decoding to tell.
-    if (const std::optional<int32_t> next = skim_.PassOver(position)) return {*next, false};
+    const std::optional<TextAreaSkim::Skimmed> skimmed = skim_.Skim(position);
+    if (skimmed && !skimmed->mayHold) return {skimmed->next, false, true};
+    const bool holds = Holds(position);
+    return {walk_.Next(static_cast<int32_t>(position), decoded_), holds, skimmed.has_value()};
+}
+
+bool FullTextWalker::Holds(uint32_t position) {
     book_.file().Seek(static_cast<int32_t>(position));
     key_.clear();
-    const Status decoded = book_.DecodeKeyText(key_, 0, static_cast<int32_t>(walk_.end()));
-    const bool holds = decoded == Status::Ok &&
-                       std::ranges::all_of(terms_, [&](const std::string& t) { return ContainsTerm(key_, t, latin_); });
-    return {walk_.Next(static_cast<int32_t>(position), decoded), holds};
+    decoded_ = book_.DecodeKeyText(key_, 0, static_cast<int32_t>(walk_.end()));
+    return decoded_ == Status::Ok &&
+           std::ranges::all_of(terms_, [&](const std::string& t) { return ContainsTerm(key_, t, latin_); });
+}
+
+size_t FullTextWalker::NextToJudge(const EntryMap& map, size_t entry) {
+    if (entry >= map.size()) return map.size();
+    const size_t decoded = map.NextDecoded(entry);
+    const std::optional<uint64_t> candidate = skim_.NextCandidate(map.start(entry));
+    return candidate ? std::min(decoded, map.EntryHolding(*candidate, entry)) : decoded;
 }
 
 SecondHalfWalk::SecondHalfWalk(const SubbookTable& subbooks, std::shared_ptr<SliceCache> slices, int subbook,
@@ -64,7 +76,7 @@ void SecondHalfWalk::JudgeEntries(const SubbookTable& subbooks, int subbook, con
     for (int32_t position = after_; position >= 0 && !stop_; position = after_) {
         const EntryVerdict verdict = walker.Judge(static_cast<uint32_t>(position));
         if (!notifier.notices.empty()) return;
-        judged_.push_back({static_cast<uint32_t>(position), verdict.holds});
+        judged_.push_back({static_cast<uint32_t>(position), verdict.holds, verdict.selfContained});
         after_ = verdict.next;
     }
 }
@@ -80,7 +92,7 @@ std::optional<EntryVerdict> SecondHalfWalk::VerdictOn(uint32_t position) {
     while (cursor_ < judged_.size() && judged_[cursor_].position < position) ++cursor_;
     if (cursor_ == judged_.size() || judged_[cursor_].position != position) return std::nullopt;
     const int32_t next = cursor_ + 1 < judged_.size() ? static_cast<int32_t>(judged_[cursor_ + 1].position) : after_;
-    return EntryVerdict{next, judged_[cursor_].holds};
+    return EntryVerdict{next, judged_[cursor_].holds, judged_[cursor_].selfContained};
 }
 
 }  // namespace eb

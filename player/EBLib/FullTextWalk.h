@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Book.h"
+#include "EntryMap.h"
 #include "FullTextScan.h"
 #include "Subbooks.h"
 #include "TextAreaWalk.h"
@@ -19,8 +20,9 @@ namespace eb {
 
 // What the full-text walk learns of one entry.
 struct EntryVerdict {
-    int32_t next = -1;   // where the following entry starts; -1: none
-    bool holds = false;  // its key text holds every term
+    int32_t next = -1;           // where the following entry starts; -1: none
+    bool holds = false;          // its key text holds every term
+    bool selfContained = false;  // its own bytes tell its key text and its end (TextAreaSkim::Skim)
 };
 
 // The full-text walk of the selected subbook's text area, one entry at a
@@ -31,7 +33,18 @@ public:
     FullTextWalker(Book& book, const std::vector<std::string>& terms, bool latin);
 
     const TextAreaWalk& walk() const { return walk_; }
+    const std::vector<std::string>& terms() const { return terms_; }
+    bool latin() const { return latin_; }
+    // Whether a walk's entries make an entry map later searches can use.
+    bool MapsEntries() const { return skim_.CanSkim(); }
     EntryVerdict Judge(uint32_t position);
+
+    // With the entries of a walk made before: the first entry from `entry`
+    // on that must be looked at, one that is always decoded or one where a
+    // term could show; map.size() when none.
+    size_t NextToJudge(const EntryMap& map, size_t entry);
+    // Decodes the entry at `position` and tests its key text.
+    bool Holds(uint32_t position);
 
 private:
     Book& book_;
@@ -40,6 +53,7 @@ private:
     TextAreaWalk walk_;
     TextAreaSkim skim_;
     std::string key_;
+    Status decoded_ = Status::Ok;  // of the last entry Holds decoded
 };
 
 // The walk over the second half of a text area, made ahead on a thread of
@@ -74,6 +88,7 @@ private:
     struct Judged {
         uint32_t position;
         bool holds;
+        bool selfContained;
     };
     void Walk(SubbookTable subbooks, int subbook, std::vector<std::string> terms, bool latin);
     void JudgeEntries(const SubbookTable& subbooks, int subbook, const std::vector<std::string>& terms, bool latin);

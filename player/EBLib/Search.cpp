@@ -751,36 +751,76 @@ Status Searcher::FullTextSearch(int subbook, std::u16string_view word) {
     if (terms->empty()) return Status::NothingFound;
     FullTextWalker walker(book_, *terms, latin);
     const TextAreaWalk& walk = walker.walk();
-    const uint32_t start = walk.start();
-    const uint32_t end = walk.end();
+    // Where the entries of the area are known from an earlier walk, only
+    // those that could hold the word are looked at.
+    const std::optional<EntryMapKey> key =
+        walker.MapsEntries() && !walk.empty() ? EntryMapKeyOf(book_.file().path(), walk.start(), walk.end()) : std::nullopt;
+    if (key) {
+        if (const std::shared_ptr<const EntryMap> map = book_.context().entryMaps.Find(*key))
+            return MappedFullTextSearch(subbook, walker, *map);
+    }
+    EntryMap map;
+    const Status walked = WalkFullText(subbook, walker, key ? &map : nullptr);
+    if (walked != Status::Cancelled && walked != Status::HitListFull && key && map.InOrder())
+        book_.context().entryMaps.Keep(*key, std::move(map));
+    if (walked == Status::Cancelled) return walked;
+    if (progress_) progress_->SetPercent(100);
+    return hits().Count() > subbookFirstHit_ ? Status::Ok : Status::NothingFound;
+}
+
+// Every entry of the area in turn, each one's end found as it is judged.
+// `map`, when given, gets the entries met.
+Status Searcher::WalkFullText(int subbook, FullTextWalker& walker, EntryMap* map) {
+    const TextAreaWalk& walk = walker.walk();
     // A large area is walked from its middle on by a second thread at the
     // same time; its verdicts are taken over when this walk gets there.
     std::optional<SecondHalfWalk> secondHalf;
-    if (options_.fullTextThreads >= 2 && !walk.empty() && end - start >= options_.fullTextSplitFrom) {
-        secondHalf.emplace(book_.context().subbooks, book_.context().slices, subbook, *terms, latin,
-                           start + ((end - start) / 2 & ~1u));
+    if (options_.fullTextThreads >= 2 && !walk.empty() && walk.end() - walk.start() >= options_.fullTextSplitFrom) {
+        secondHalf.emplace(book_.context().subbooks, book_.context().slices, subbook, walker.terms(), walker.latin(),
+                           walk.start() + ((walk.end() - walk.start()) / 2 & ~1u));
     }
     int shownPercent = -1;
-    for (int32_t position = walk.empty() ? -1 : static_cast<int32_t>(start); position >= 0;) {
-        if (Cancelled()) return Status::Cancelled;
-        const int percent = static_cast<int>(int64_t{position - static_cast<int32_t>(start)} * 100 / (end - start));
-        if (progress_ && percent != shownPercent) progress_->SetPercent(shownPercent = percent);
+    for (int32_t position = walk.empty() ? -1 : static_cast<int32_t>(walk.start()); position >= 0;) {
         const auto here = static_cast<uint32_t>(position);
+        if (Cancelled()) return Status::Cancelled;
+        ShowFullTextProgress(walk, here, shownPercent);
         while (secondHalf && !secondHalf->Ready(here)) {
             if (Cancelled()) return Status::Cancelled;
             secondHalf->Wait(kCancelPoll);
         }
         std::optional<EntryVerdict> verdict = secondHalf ? secondHalf->VerdictOn(here) : std::nullopt;
         if (!verdict) verdict = walker.Judge(here);
-        if (verdict->holds) {
-            const Status added = AddHit(subbook, here, here);
-            if (added == Status::HitListFull) break;
-            if (progress_) progress_->SetStatusText(FormatCount(kHitsFoundFormat, hits().Count() - subbookFirstHit_));
-        }
+        if (map) map->Add(here, verdict->selfContained);
+        if (verdict->holds && AddFullTextHit(subbook, here) == Status::HitListFull) return Status::HitListFull;
         position = verdict->next;
+    }
+    return Status::Ok;
+}
+
+// The entries of an earlier walk that could hold the word, in turn.
+Status Searcher::MappedFullTextSearch(int subbook, FullTextWalker& walker, const EntryMap& map) {
+    int shownPercent = -1;
+    for (size_t entry = walker.NextToJudge(map, 0); entry < map.size(); entry = walker.NextToJudge(map, entry + 1)) {
+        const uint32_t here = map.start(entry);
+        if (Cancelled()) return Status::Cancelled;
+        ShowFullTextProgress(walker.walk(), here, shownPercent);
+        if (walker.Holds(here) && AddFullTextHit(subbook, here) == Status::HitListFull) break;
     }
     if (progress_) progress_->SetPercent(100);
     return hits().Count() > subbookFirstHit_ ? Status::Ok : Status::NothingFound;
+}
+
+void Searcher::ShowFullTextProgress(const TextAreaWalk& walk, uint32_t position, int& shownPercent) {
+    if (!progress_) return;
+    const int percent = static_cast<int>(int64_t{position - walk.start()} * 100 / (walk.end() - walk.start()));
+    if (percent != shownPercent) progress_->SetPercent(shownPercent = percent);
+}
+
+Status Searcher::AddFullTextHit(int subbook, uint32_t position) {
+    const Status added = AddHit(subbook, position, position);
+    if (added != Status::HitListFull && progress_)
+        progress_->SetStatusText(FormatCount(kHitsFoundFormat, hits().Count() - subbookFirstHit_));
+    return added;
 }
 
 Status Searcher::MenuSearch(int subbook, int method) {

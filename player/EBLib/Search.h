@@ -37,6 +37,10 @@ inline constexpr const char* kHitListFullFormat =
 inline constexpr const char* kSearchingFormat = "%sを検索中";
 inline constexpr const char* kHitsFoundFormat = "%d件見つかりました";
 
+class EntryMap;
+class FullTextWalker;
+class TextAreaWalk;
+
 struct SearchOptions {
     bool englishEndingCorrection = true;
     bool keywordHighlight = true;
@@ -125,6 +129,10 @@ private:
     Status FilterPhrases(int subbook, std::u16string_view word, size_t first);
     Status MenuSearch(int subbook, int method);
     Status FullTextSearch(int subbook, std::u16string_view word);
+    Status WalkFullText(int subbook, FullTextWalker& walker, EntryMap* map);
+    Status MappedFullTextSearch(int subbook, FullTextWalker& walker, const EntryMap& map);
+    void ShowFullTextProgress(const TextAreaWalk& walk, uint32_t position, int& shownPercent);
+    Status AddFullTextHit(int subbook, uint32_t position);
     Status Traverse(const SubbookIndexEntry& index, const Key& key);
     const std::string* JisKeyOf(std::u16string_view word);
     const GaijiMap* KeyMapFor(int subbook, std::u16string_view word);

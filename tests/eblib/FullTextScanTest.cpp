@@ -44,13 +44,33 @@ Outcome ReferenceScan(eb::Book& book, eb::RecordingNotifier& notifier, const std
     return outcome;
 }
 
-// The search on one thread, or on two however small the area.
-Outcome Search(eb::Book& book, eb::RecordingNotifier& notifier, const std::u16string& word, unsigned threads) {
-    book.context().damage.BeginOperation();
+// How a search finds the entries: walking them on one thread, or on two
+// however small the area, or from the entry map such a walk left.
+enum class Walk { OneThread, TwoThreads, MappedByOneThread, MappedByTwoThreads };
+constexpr Walk kWalks[] = {Walk::OneThread, Walk::TwoThreads, Walk::MappedByOneThread, Walk::MappedByTwoThreads};
+
+eb::SearchOptions WalkOptions(Walk walk) {
     eb::SearchOptions options;
-    options.fullTextThreads = threads;
+    options.fullTextThreads = walk == Walk::OneThread || walk == Walk::MappedByOneThread ? 1 : 2;
     options.fullTextSplitFrom = 0;
-    eb::Searcher searcher(book, options);
+    return options;
+}
+
+// Leaves the entry map of a walk with `walk`'s threads behind when `walk`
+// searches from one, and none otherwise.
+void PrepareEntryMap(eb::Book& book, eb::RecordingNotifier& notifier, Walk walk) {
+    book.context().entryMaps.Clear();
+    if (walk != Walk::MappedByOneThread && walk != Walk::MappedByTwoThreads) return;
+    eb::Searcher searcher(book, WalkOptions(walk));
+    searcher.Search(0, u"見出", eb::kMethodFullText);
+    ASSERT_GT(book.context().entryMaps.Bytes(), 0u);
+    TakeNotices(notifier);
+}
+
+Outcome Search(eb::Book& book, eb::RecordingNotifier& notifier, const std::u16string& word, Walk walk) {
+    PrepareEntryMap(book, notifier, walk);
+    book.context().damage.BeginOperation();
+    eb::Searcher searcher(book, WalkOptions(walk));
     searcher.Search(0, word, eb::kMethodFullText);
     Outcome outcome;
     for (const eb::Hit& hit : book.context().hits.hits()) outcome.hits.push_back(hit.textPosition);
@@ -82,27 +102,27 @@ class FullTextScan : public ::testing::Test {
 protected:
     void SetUp() override {
         std::mt19937 random(22);
-        std::vector<ebmake::SearchableEntry> entries;
         for (int i = 0; i < 2000; ++i) {
             const std::string name = "e" + std::to_string(i);
-            entries.push_back({{name, "見出し" + std::to_string(i), Body(random)}, {}, {}});
+            entries_.push_back({{name, "見出し" + std::to_string(i), Body(random)}, {}, {}});
         }
-        ebmake::WriteSearchableBook(dir_.path(), ebmake::BookKind::EPWING, "本", "SUB", entries, {});
+        ebmake::WriteSearchableBook(dir_.path(), ebmake::BookKind::EPWING, "本", "SUB", entries_, {});
         ASSERT_EQ(eb::ScanBooks(context_, dir_.path()), eb::Status::Ok);
         TakeNotices(notifier_);
     }
 
     void ExpectSameAsReference(const std::u16string& word) {
         const Outcome expected = ReferenceScan(book_, notifier_, word);
-        for (const unsigned threads : {1u, 2u}) {
-            const Outcome found = Search(book_, notifier_, word, threads);
-            EXPECT_EQ(found.hits, expected.hits) << eb::Utf16ToUtf8(word) << ", threads " << threads;
-            EXPECT_EQ(found.notices, expected.notices) << eb::Utf16ToUtf8(word) << ", threads " << threads;
+        for (const Walk walk : kWalks) {
+            const Outcome found = Search(book_, notifier_, word, walk);
+            EXPECT_EQ(found.hits, expected.hits) << eb::Utf16ToUtf8(word) << ", walk " << int(walk);
+            EXPECT_EQ(found.notices, expected.notices) << eb::Utf16ToUtf8(word) << ", walk " << int(walk);
         }
         ++compared_;
         if (!expected.hits.empty()) ++withHits_;
     }
 
+    std::vector<ebmake::SearchableEntry> entries_;
     TempDir dir_;
     eb::RecordingNotifier notifier_;
     eb::BookContext context_{notifier_};
@@ -128,8 +148,8 @@ TEST_F(FullTextScan, PassesOverEntriesThatCannotHoldTheWord) {
     eb::TextAreaSkim skim(book_, walk, *eb::FullTextTerms(u"稀有", false), false);
     int passed = 0, decoded = 0;
     for (int32_t position = static_cast<int32_t>(walk.start()); position >= 0;) {
-        if (const std::optional<int32_t> next = skim.PassOver(static_cast<uint32_t>(position))) {
-            position = *next;
+        if (const auto skimmed = skim.Skim(static_cast<uint32_t>(position)); skimmed && !skimmed->mayHold) {
+            position = skimmed->next;
             ++passed;
             continue;
         }
@@ -172,6 +192,60 @@ TEST_F(FullTextScan, DamageInTheSecondHalfIsToldAsOnOneThread) {
     EXPECT_FALSE(ReferenceScan(book_, notifier_, u"日本").notices.empty());
 }
 
+// The entries of a text file written again in another order lie elsewhere,
+// in a file of the same size: the map of the old file is not used for it.
+TEST_F(FullTextScan, AMapOfTheFileAsItWasIsNotUsed) {
+    eb::Searcher(book_).Search(0, u"日本", eb::kMethodFullText);
+    ASSERT_GT(context_.entryMaps.Bytes(), 0u);
+    const std::filesystem::path text = dir_.path() / "SUB" / "DATA" / "HONMON";
+    const auto size = std::filesystem::file_size(text);
+    const auto modified = std::filesystem::last_write_time(text);
+    std::ranges::reverse(entries_);
+    ebmake::WriteSearchableBook(dir_.path(), ebmake::BookKind::EPWING, "本", "SUB", entries_, {});
+    ASSERT_EQ(std::filesystem::file_size(text), size);
+    // Written within the file clock's step, the file could keep its time.
+    std::filesystem::last_write_time(text, modified + std::chrono::seconds(1));
+    book_.CloseFile();
+
+    const Outcome expected = ReferenceScan(book_, notifier_, u"日本");
+    book_.context().damage.BeginOperation();
+    eb::Searcher(book_).Search(0, u"日本", eb::kMethodFullText);
+    std::vector<uint32_t> hits;
+    for (const eb::Hit& hit : context_.hits.hits()) hits.push_back(hit.textPosition);
+    EXPECT_EQ(hits, expected.hits);
+}
+
+// Maps past the budget go, the one used longest ago first.
+TEST(EntryMaps, KeepWithinTheirBudget) {
+    const auto mapOf = [](uint32_t entries) {
+        eb::EntryMap map;
+        for (uint32_t i = 0; i < entries; ++i) map.Add(2 * i, i % 2 == 0);
+        return map;
+    };
+    const auto key = [](const char* file) { return eb::EntryMapKey{file, 1, 2, 0, 100}; };
+    const size_t oneMap = [&] { eb::EntryMap map = mapOf(100); map.Compact(); return map.Bytes(); }();
+    eb::EntryMaps maps(2 * oneMap);
+    maps.Keep(key("a"), mapOf(100));
+    maps.Keep(key("b"), mapOf(100));
+    ASSERT_NE(maps.Find(key("a")), nullptr);  // now used after b
+    maps.Keep(key("c"), mapOf(100));
+    EXPECT_NE(maps.Find(key("a")), nullptr);
+    EXPECT_EQ(maps.Find(key("b")), nullptr);
+    EXPECT_NE(maps.Find(key("c")), nullptr);
+    EXPECT_LE(maps.Bytes(), 2 * oneMap);
+    maps.Keep(key("d"), mapOf(1000));  // alone over the budget
+    EXPECT_EQ(maps.Find(key("d")), nullptr);
+    EXPECT_NE(maps.Find(key("c")), nullptr);
+
+    const eb::EntryMap map = mapOf(6);
+    EXPECT_EQ(map.NextDecoded(0), 1u);
+    EXPECT_EQ(map.NextDecoded(2), 3u);
+    EXPECT_EQ(map.NextDecoded(6), 6u);
+    EXPECT_EQ(map.EntryHolding(5, 0), 2u);
+    EXPECT_EQ(map.EntryHolding(5, 4), 4u);
+    EXPECT_EQ(map.EntryHolding(999, 0), 5u);
+}
+
 // What the user sees of a search while it runs, and a cancel after so many
 // questions.
 class RecordedProgress : public eb::SearchProgress {
@@ -194,25 +268,45 @@ TEST_F(FullTextScan, ProgressAndCancelAsOnOneThread) {
         std::vector<uint32_t> hits;
         bool operator==(const Run&) const = default;
     };
-    const auto run = [&](unsigned threads, int cancelAt) {
-        eb::SearchOptions options;
-        options.fullTextThreads = threads;
-        options.fullTextSplitFrom = 0;
+    const auto run = [&](Walk walk, int cancelAt) {
+        PrepareEntryMap(book_, notifier_, walk);
         RecordedProgress progress(cancelAt);
-        eb::Searcher searcher(book_, options, &progress);
+        eb::Searcher searcher(book_, WalkOptions(walk), &progress);
         Run result{searcher.Search(0, u"日本", eb::kMethodFullText), progress.shown, {}};
         for (const eb::Hit& hit : context_.hits.hits()) result.hits.push_back(hit.textPosition);
         return result;
     };
     // Cancelled early, in the second half, and never: a cancelled search
     // keeps the hits found before it.
-    const Run whole = run(1, INT32_MAX);
-    EXPECT_EQ(run(2, INT32_MAX), whole);
+    const Run whole = run(Walk::OneThread, INT32_MAX);
+    EXPECT_EQ(run(Walk::TwoThreads, INT32_MAX), whole);
     for (const int cancelAt : {50, 2500}) {
-        const Run one = run(1, cancelAt);
-        EXPECT_EQ(run(2, cancelAt), one) << cancelAt;
+        const Run one = run(Walk::OneThread, cancelAt);
+        EXPECT_EQ(run(Walk::TwoThreads, cancelAt), one) << cancelAt;
         EXPECT_LT(one.shown.size(), whole.shown.size()) << cancelAt;
     }
+    // From an entry map only the entries that could hold the word are looked
+    // at, so progress may show fewer steps, still rising to 100 %, and a
+    // cancel comes after fewer entries; the hits and the counts shown are
+    // the same.
+    const auto split = [](const std::vector<std::string>& shown) {
+        std::pair<std::vector<int>, std::vector<std::string>> parts;
+        for (const std::string& text : shown) {
+            if (text.ends_with('%')) parts.first.push_back(std::stoi(text));
+            else parts.second.push_back(text);
+        }
+        return parts;
+    };
+    const Run mapped = run(Walk::MappedByOneThread, INT32_MAX);
+    EXPECT_EQ(mapped.status, whole.status);
+    EXPECT_EQ(mapped.hits, whole.hits);
+    const auto [percents, counts] = split(mapped.shown);
+    EXPECT_EQ(counts, split(whole.shown).second);
+    EXPECT_TRUE(std::ranges::is_sorted(percents));
+    EXPECT_EQ(percents.back(), 100);
+    const Run cancelled = run(Walk::MappedByTwoThreads, 50);
+    ASSERT_LT(cancelled.hits.size(), whole.hits.size());
+    EXPECT_TRUE(std::equal(cancelled.hits.begin(), cancelled.hits.end(), whole.hits.begin()));
 }
 
 // The walk started from the middle of the area meets the caller's walk at

@@ -197,6 +197,9 @@ TEST_F(SearchRules, FullTextShowsProgressAndStopsOnCancel) {
     EXPECT_EQ(progress.texts, (std::vector<std::string>{"一を検索中", "1件見つかりました", "2件見つかりました"}));
     EXPECT_EQ(progress.percents.back(), 100);
 
+    // A walk over every entry, not one from the entries the first search
+    // mapped, which looks at too few of them to be asked twice.
+    context.entryMaps.Clear();
     RecordingProgress cancelling;
     cancelling.cancelAfter = 2;
     eb::Searcher cancelled(book, {}, &cancelling);
