@@ -1,10 +1,9 @@
 #include "EBDisplay.h"
 
 #include <algorithm>
-#include <unordered_map>
-
 #include <QFontMetrics>
 
+#include "FontMeasure.h"
 #include "GlyphImage.h"
 #include "InlineImages.h"
 
@@ -17,65 +16,6 @@ constexpr QRgb kBlue = 0xFF0000FF;
 constexpr int kSwatchSide = 64;
 
 QRgb FromColour(uint32_t rrggbb) { return 0xFF000000 | (rrggbb & 0xFFFFFF); }
-
-// How much of a text run fits on a line: the number of leading UTF-16 units
-// and their measure.
-struct RunFit {
-    int count = 0;
-    int width = 0;
-};
-
-// A font's measures for the layout: the metrics, and each character's own
-// advance as found the first time it was asked for.
-class FontMeasure {
-public:
-    explicit FontMeasure(const QFont& font) : metrics_(font) {}
-    const QFontMetrics& metrics() const { return metrics_; }
-
-    int Advance(QStringView character) {
-        if (character.size() != 1) return metrics_.horizontalAdvance(character.toString());
-        const auto found = advances_.try_emplace(character[0].unicode(), 0);
-        if (found.second) found.first->second = metrics_.horizontalAdvance(character[0]);
-        return found.first->second;
-    }
-
-    // The longest prefix of `text` whose measure fits in `width` pixels,
-    // never splitting a surrogate pair. The characters' own advances say
-    // about where the line ends, so that only the prefixes next to that point
-    // are measured as strings: shaping ever longer prefixes to search for it
-    // cost nearly all of the layout's time. The measure of the string, as it
-    // is drawn, decides, and is the width of the piece.
-    int Width(QStringView text) const { return metrics_.horizontalAdvance(text.toString()); }
-
-    RunFit FitPrefix(QStringView text, int width) {
-        if (width <= 0) return {};
-        const auto size = static_cast<int>(std::min<qsizetype>(text.size(), qsizetype{width} + 1));
-        const auto next = [&](int at) { return at + (text[at].isHighSurrogate() && at + 1 < text.size() ? 2 : 1); };
-        const auto previous = [&](int at) {
-            return at - (at >= 2 && text[at - 1].isLowSurrogate() && text[at - 2].isHighSurrogate() ? 2 : 1);
-        };
-        const auto measure = [&](int count) { return metrics_.horizontalAdvance(text.left(count).toString()); };
-        int count = 0;
-        for (int sum = 0; count < size;) {
-            const int after = next(count);
-            sum += Advance(text.mid(count, after - count));
-            if (sum > width || after > size) break;
-            count = after;
-        }
-        RunFit fit{count, measure(count)};
-        while (fit.count > 0 && fit.width > width) fit = {previous(fit.count), measure(previous(fit.count))};
-        while (fit.count < size && next(fit.count) <= size) {
-            const int wider = measure(next(fit.count));
-            if (wider > width) break;
-            fit = {next(fit.count), wider};
-        }
-        return fit;
-    }
-
-private:
-    QFontMetrics metrics_;
-    std::unordered_map<char16_t, int> advances_;
-};
 
 // Characters a Japanese line does not start with (closing punctuation, small
 // kana, the prolonged sound mark, closing brackets, with their half-width
@@ -148,12 +88,7 @@ private:
         int passWidth = 0;
     };
 
-    FontMeasure& Measure() {
-        const uint32_t key = attributes_ & kFontBits;
-        auto found = fonts_.find(key);
-        if (found == fonts_.end()) found = fonts_.emplace(key, FontMeasure(d_.MakeFont(key))).first;
-        return found->second;
-    }
+    FontMeasure& Measure() { return d_.Measure(attributes_ & kFontBits); }
     const QFontMetrics& Metrics() { return Measure().metrics(); }
 
     int LineStartX() const { return indent_; }
@@ -469,7 +404,6 @@ private:
     const DisplaySettings& s_;
     std::shared_ptr<const DisplayList> entry_;
     const DisplayList& units_;
-    std::map<uint32_t, FontMeasure> fonts_;
     int right_ = 0;
     int base_ = 0;
     int allowance_ = 0;
@@ -577,6 +511,19 @@ QFont EBDisplay::MakeFont(uint32_t attributes) const {
     return font;
 }
 
+// The measures outlive a layout, so what they learnt of the characters
+// serves every entry shown until the font settings change.
+FontMeasure& EBDisplay::Measure(uint32_t attributes) {
+    const MeasuredFont font{settings_.fontName, settings_.fontSize, settings_.clearTypeFont};
+    if (font != measuredFont_) {
+        measures_.clear();
+        measuredFont_ = font;
+    }
+    auto found = measures_.find(attributes);
+    if (found == measures_.end()) found = measures_.emplace(attributes, FontMeasure(MakeFont(attributes))).first;
+    return found->second;
+}
+
 int EBDisplay::ItalicAllowance() const { return QFontMetrics(MakeFont(0)).height() / 3; }
 
 int EBDisplay::RightLimit() const {
@@ -598,6 +545,8 @@ Status EBDisplay::LayoutEntry(DisplayList entry, uint32_t entryPosition, uint32_
     if (!window_) return Status::WindowMissing;
     if (entry.empty() || entry.back() != 0) entry.push_back(0);
     fonts_.clear();
+    // An entry's strings seldom come again in the next one; its characters do.
+    for (auto& [attributes, measure] : measures_) measure.ForgetStrings();
     Layout(*this, std::make_shared<const DisplayList>(std::move(entry)), entryPosition, entryEnd).Run();
     layoutChanged_ = true;
     selectionStart_ = selectionEnd_ = {-1, -1};

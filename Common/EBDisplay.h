@@ -18,6 +18,7 @@
 #include "Book.h"
 #include "BookContext.h"
 #include "DisplayList.h"
+#include "FontMeasure.h"
 #include "Gaiji.h"
 #include "InlineImages.h"
 #include "SoundPlayer.h"
@@ -252,6 +253,7 @@ private:
     friend class Layout;
 
     QFont MakeFont(uint32_t attributes) const;
+    FontMeasure& Measure(uint32_t attributes);
     int ItalicAllowance() const;
 
     int RightLimit() const;
@@ -311,6 +313,13 @@ private:
     uint32_t endAttributes_ = 0;  // where the next entry of a continuous view starts
     uint32_t endColour_ = 0;
     mutable std::map<uint32_t, QFont> fonts_;
+    std::map<uint32_t, FontMeasure> measures_;
+    struct MeasuredFont {  // the settings DisplayFont makes the fonts of
+        QString name;
+        int size = 0;
+        bool smooth = false;
+        bool operator==(const MeasuredFont&) const = default;
+    } measuredFont_;
 
     QImage surface_;
     int ringTop_ = 0;  // the surface row that shows the window's top row
