@@ -8,6 +8,7 @@
 
 #include <QFontMetrics>
 
+#include "DisplayTestSupport.h"
 #include "EBDisplay.h"
 #include "FontMeasure.h"
 
@@ -114,6 +115,25 @@ TEST(FontMeasure, FitPrefixFindsTheLongestPrefixThatFits) {
         if (fit.count < text.size()) {
             EXPECT_GT(metrics.horizontalAdvance(text.left(fit.count + 1)), width);
         }
+    }
+}
+
+// What the display learnt of a font serves until the settings change: a
+// layout after a change of size measures in the new font.
+TEST(FontMeasure, DisplayMeasuresInTheFontOfEachLayout) {
+    eb::RecordingNotifier notifier;
+    eb::BookContext context{notifier};
+    eb::EBDisplay display{context};
+    displaytest::FixedWindow window{{2000, 400}};
+    display.SetWindow(&window);
+    const std::u16string text = u"見出し語 AVAST To";
+    for (int size : {14, 24, 14}) {
+        display.settings().fontSize = size;
+        display.ClearContent();
+        ASSERT_EQ(display.LayoutEntry(displaytest::ListBuilder().Text(text).Done()), eb::Status::Ok);
+        const eb::Piece& piece = display.lines().at(0).pieces.at(0);
+        EXPECT_EQ(piece.text, QString::fromStdU16String(text));
+        EXPECT_EQ(piece.width, QFontMetrics(eb::DisplayFont(display.settings())).horizontalAdvance(piece.text)) << size;
     }
 }
 
