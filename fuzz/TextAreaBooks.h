@@ -55,6 +55,8 @@ public:
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         notifier_.notices.clear();
         contexts_[kind]->entryStartFlag = false;
+        // Rewritten this fast, the file can keep its size and times.
+        contexts_[kind]->entryMaps.Clear();
         return *contexts_[kind];
     }
 

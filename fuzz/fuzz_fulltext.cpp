@@ -1,9 +1,10 @@
 // Fuzzes the full-text search: the input's first bytes choose the book kind,
 // the word and whether a second thread walks the area's second half, the
-// rest is the text area of a one-subbook book. The search,
-// which passes over entries it can tell cannot hold the word, must find
-// exactly the entries that decoding every entry of the walk finds, and say
-// exactly the same to the user; it aborts otherwise.
+// rest is the text area of a one-subbook book. The search, which passes over
+// entries it can tell cannot hold the word, and then the same search again
+// from the entry map the first left, must find exactly the entries that
+// decoding every entry of the walk finds, and say exactly the same to the
+// user; it aborts otherwise.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -54,24 +55,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     eb::BookContext& context = books.Write(kind, data + kParameterBytes, size - kParameterBytes);
     eb::Book book(context);
     if (book.SelectSubbook(0) != eb::Status::Ok) return 0;
-    // Damage is told once an operation; each of the two is one.
+    // Damage is told once an operation; each search is one.
     context.damage.BeginOperation();
     const std::vector<uint32_t> expected = ebtest::DecodeEveryEntry(book, word, kind == kLatin);
     const std::vector<std::string> expectedNotices = TakeNotices(books.notifier());
 
-    context.damage.BeginOperation();
     eb::SearchOptions options;
     options.fullTextThreads = data[2] % 2 + 1;
     options.fullTextSplitFrom = 0;
-    eb::Searcher searcher(book, options);
-    searcher.Search(0, word, eb::kMethodFullText);
-    std::vector<uint32_t> found;
-    for (const eb::Hit& hit : context.hits.hits()) found.push_back(hit.textPosition);
-    const std::vector<std::string> notices = TakeNotices(books.notifier());
-    if (found == expected && notices == expectedNotices) return 0;
-    std::fprintf(stderr, "hits: %zu found, %zu by decoding every entry\n", found.size(), expected.size());
-    for (const std::string& notice : notices) std::fprintf(stderr, "told: %s\n", notice.c_str());
-    for (const std::string& notice : expectedNotices) std::fprintf(stderr, "told decoding every entry: %s\n", notice.c_str());
-    abort();
+    for (const char* search : {"walking the entries", "from the entry map"}) {
+        context.damage.BeginOperation();
+        eb::Searcher searcher(book, options);
+        searcher.Search(0, word, eb::kMethodFullText);
+        std::vector<uint32_t> found;
+        for (const eb::Hit& hit : context.hits.hits()) found.push_back(hit.textPosition);
+        const std::vector<std::string> notices = TakeNotices(books.notifier());
+        if (found == expected && notices == expectedNotices) continue;
+        std::fprintf(stderr, "%s: %zu hits found, %zu by decoding every entry\n", search, found.size(), expected.size());
+        for (const std::string& notice : notices) std::fprintf(stderr, "told: %s\n", notice.c_str());
+        for (const std::string& notice : expectedNotices)
+            std::fprintf(stderr, "told decoding every entry: %s\n", notice.c_str());
+        abort();
+    }
     return 0;
 }
