@@ -60,15 +60,6 @@ int64_t FileSize(int fd) {
     return fstat(fd, &status) == 0 ? status.st_size : -1;
 }
 
-int64_t Nanoseconds(const timespec& time) { return int64_t{time.tv_sec} * 1'000'000'000 + time.tv_nsec; }
-
-std::optional<SliceCache::FileStamp> StampOf(int fd) {
-    struct stat status {};
-    if (fstat(fd, &status) != 0) return std::nullopt;
-    return SliceCache::FileStamp{status.st_dev, status.st_ino, status.st_size, Nanoseconds(status.st_mtim),
-                                 Nanoseconds(status.st_ctim)};
-}
-
 // Makes a rename durable: the directory entry itself must reach the disk.
 void SyncDirectoryOf(const fs::path& file) {
     const fs::path directory = file.parent_path().empty() ? fs::path(".") : file.parent_path();
@@ -111,6 +102,8 @@ struct BookFile::Writer {
 BookFile::BookFile() = default;
 
 BookFile::~BookFile() { Discard(); }
+
+std::optional<FileStamp> BookFile::Stamp() const { return fd_ >= 0 ? StampOf(fd_) : std::nullopt; }
 
 bool BookFile::IsOpen() const { return fd_ >= 0; }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Damage.h"
+#include "FileStamp.h"
 #include "Status.h"
 
 namespace ebzip {
@@ -76,6 +77,9 @@ public:
     const std::optional<Damage>& openFailure() const { return openFailure_; }
     // The file open now, as found (".ebz" included).
     const std::filesystem::path& path() const { return path_; }
+    // How the file open now stands on disk; nothing when none is open or it
+    // cannot be looked at.
+    std::optional<FileStamp> Stamp() const;
     // What a check that failed at `position` throws, naming this file.
     BookDataError DamageAt(int64_t position, std::string what) const;
 

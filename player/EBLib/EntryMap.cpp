@@ -1,7 +1,6 @@
 #include "EntryMap.h"
 
 #include <algorithm>
-#include <system_error>
 
 namespace eb {
 
@@ -25,16 +24,6 @@ size_t EntryMap::EntryHolding(uint64_t position, size_t from) const {
     const auto after = std::upper_bound(starts_.begin() + static_cast<std::ptrdiff_t>(from), starts_.end(), position);
     const auto entry = static_cast<size_t>(after - starts_.begin());
     return entry > from ? entry - 1 : from;
-}
-
-std::optional<EntryMapKey> EntryMapKeyOf(const std::filesystem::path& file, uint32_t areaStart, uint32_t areaEnd) {
-    std::error_code error;
-    const uintmax_t size = std::filesystem::file_size(file, error);
-    if (error) return std::nullopt;
-    const auto modified = std::filesystem::last_write_time(file, error);
-    if (error) return std::nullopt;
-    const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(modified.time_since_epoch());
-    return EntryMapKey{file.string(), size, static_cast<int64_t>(nanoseconds.count()), areaStart, areaEnd};
 }
 
 std::shared_ptr<const EntryMap> EntryMaps::Find(const EntryMapKey& key) {

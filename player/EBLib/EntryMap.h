@@ -1,13 +1,13 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <list>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <string>
 #include <vector>
+
+#include "FileStamp.h"
 
 namespace eb {
 
@@ -45,18 +45,13 @@ private:
 };
 
 // What an entry map was made of: a text file as it stood (a file that
-// changes on disk gets a new key) and the area of it walked.
+// changes on disk stamps differently) and the area of it walked.
 struct EntryMapKey {
-    std::string file;
-    uintmax_t size = 0;
-    int64_t modified = 0;  // nanoseconds of the file clock
+    FileStamp file;
     uint32_t areaStart = 0;
     uint32_t areaEnd = 0;
     bool operator==(const EntryMapKey&) const = default;
 };
-
-// The key of `file`'s area now; nothing when the file cannot be looked at.
-std::optional<EntryMapKey> EntryMapKeyOf(const std::filesystem::path& file, uint32_t areaStart, uint32_t areaEnd);
 
 // The entry maps the searches of a program made, shared by every book of
 // its context. Kept within a memory budget: when a new map would pass it,

@@ -753,8 +753,9 @@ Status Searcher::FullTextSearch(int subbook, std::u16string_view word) {
     const TextAreaWalk& walk = walker.walk();
     // Where the entries of the area are known from an earlier walk, only
     // those that could hold the word are looked at.
-    const std::optional<EntryMapKey> key =
-        walker.MapsEntries() && !walk.empty() ? EntryMapKeyOf(book_.file().path(), walk.start(), walk.end()) : std::nullopt;
+    std::optional<EntryMapKey> key;
+    if (const std::optional<FileStamp> stamp = book_.file().Stamp(); stamp && walker.MapsEntries() && !walk.empty())
+        key = EntryMapKey{*stamp, walk.start(), walk.end()};
     if (key) {
         if (const std::shared_ptr<const EntryMap> map = book_.context().entryMaps.Find(*key))
             return MappedFullTextSearch(subbook, walker, *map);

@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "FileStamp.h"
+
 namespace eb {
 
 // Inflated slices of EBZIP files, kept between reads. A full-text search
@@ -31,16 +33,7 @@ public:
     static constexpr size_t kDefaultBudget = size_t{256} << 20;
 
     using Slice = std::shared_ptr<const std::vector<uint8_t>>;
-    // A file as it is when it is opened: another file under the same name,
-    // or the same file changed, stamps differently.
-    struct FileStamp {
-        uint64_t device = 0;
-        uint64_t inode = 0;
-        int64_t size = 0;
-        int64_t modified = 0;  // ns
-        int64_t changed = 0;   // ns
-        bool operator==(const FileStamp&) const = default;
-    };
+    using FileStamp = eb::FileStamp;
     // Names one version of one file; 0 names none.
     using FileId = uint64_t;
 

@@ -222,20 +222,20 @@ TEST(EntryMaps, KeepWithinTheirBudget) {
         for (uint32_t i = 0; i < entries; ++i) map.Add(2 * i, i % 2 == 0);
         return map;
     };
-    const auto key = [](const char* file) { return eb::EntryMapKey{file, 1, 2, 0, 100}; };
+    const auto key = [](uint64_t file) { return eb::EntryMapKey{{1, file, 300, 4, 5}, 0, 100}; };
     const size_t oneMap = [&] { eb::EntryMap map = mapOf(100); map.Compact(); return map.Bytes(); }();
     eb::EntryMaps maps(2 * oneMap);
-    maps.Keep(key("a"), mapOf(100));
-    maps.Keep(key("b"), mapOf(100));
-    ASSERT_NE(maps.Find(key("a")), nullptr);  // now used after b
-    maps.Keep(key("c"), mapOf(100));
-    EXPECT_NE(maps.Find(key("a")), nullptr);
-    EXPECT_EQ(maps.Find(key("b")), nullptr);
-    EXPECT_NE(maps.Find(key("c")), nullptr);
+    maps.Keep(key(1), mapOf(100));
+    maps.Keep(key(2), mapOf(100));
+    ASSERT_NE(maps.Find(key(1)), nullptr);  // now used after b
+    maps.Keep(key(3), mapOf(100));
+    EXPECT_NE(maps.Find(key(1)), nullptr);
+    EXPECT_EQ(maps.Find(key(2)), nullptr);
+    EXPECT_NE(maps.Find(key(3)), nullptr);
     EXPECT_LE(maps.Bytes(), 2 * oneMap);
-    maps.Keep(key("d"), mapOf(1000));  // alone over the budget
-    EXPECT_EQ(maps.Find(key("d")), nullptr);
-    EXPECT_NE(maps.Find(key("c")), nullptr);
+    maps.Keep(key(4), mapOf(1000));  // alone over the budget
+    EXPECT_EQ(maps.Find(key(4)), nullptr);
+    EXPECT_NE(maps.Find(key(3)), nullptr);
 
     const eb::EntryMap map = mapOf(6);
     EXPECT_EQ(map.NextDecoded(0), 1u);
