@@ -32,16 +32,24 @@ constexpr std::u16string_view kWords[] = {
 
 // An entry of `lines` paragraphs that differ as an entry's do: a seeded,
 // repeatable mix of words, from a few to a few lines' worth, with bold runs.
-eb::DisplayList LongEntry(int lines) {
+// With `newLatinWords` every Latin word is made up afresh from letters, so
+// that no stretch of Latin text comes twice.
+eb::DisplayList LongEntry(int lines, bool newLatinWords = false) {
     eb::DisplayList list;
     std::minstd_rand random(2026);  // its sequence is fixed by the standard
     const auto pick = [&](unsigned count) { return unsigned(random() % count); };
+    constexpr std::u16string_view kLetters = u"AVTWYoaeyrnstlkfi";
     for (int i = 0; i < lines; ++i) {
         const unsigned words = 2 + pick(60);
         for (unsigned w = 0; w < words; ++w) {
             const bool bold = (i % 10 == 0 && w == 0) || pick(12) == 0;
             if (bold) eb::AppendSetAttributes(list, eb::AttrBold, eb::AttrBold);
-            const std::u16string_view word = kWords[pick(std::size(kWords))];
+            std::u16string word(kWords[pick(std::size(kWords))]);
+            if (newLatinWords && word.back() == u' ') {
+                word.clear();
+                for (unsigned letters = 2 + pick(8); letters > 0; --letters) word += kLetters[pick(kLetters.size())];
+                word += u' ';
+            }
             list.insert(list.end(), word.begin(), word.end());
             if (bold) eb::AppendSetAttributes(list, eb::AttrBold, 0);
         }
@@ -75,6 +83,18 @@ void BM_Layout2000Lines(benchmark::State& state) {
         [](const eb::LineRecord& line) { return line.pieces.size(); }));
 }
 BENCHMARK(BM_Layout2000Lines)->Unit(benchmark::kMillisecond);
+
+// The same entry with Latin words that never come twice: what measuring the
+// Latin stretches once per entry cannot spare.
+void BM_Layout2000LinesNewLatinWords(benchmark::State& state) {
+    Fixture fixture;
+    const eb::DisplayList entry = LongEntry(2000, true);
+    for (auto _ : state) {
+        fixture.display.ClearContent();
+        fixture.display.LayoutEntry(entry);
+    }
+}
+BENCHMARK(BM_Layout2000LinesNewLatinWords)->Unit(benchmark::kMillisecond);
 
 // The same layout by a display that has measured nothing yet, as the first
 // entry a view shows.
