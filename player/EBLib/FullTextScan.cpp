@@ -168,9 +168,10 @@ std::optional<uint64_t> TextAreaSkim::NextCandidate(uint32_t from) {
     while (scan_.to < walk_.end()) {
         const auto at = static_cast<uint32_t>(scan_.to);
         const std::span<const uint8_t> bytes = book_.TextAt(at, std::min<uint64_t>(kScanSpan, walk_.end() - at));
-        if (bytes.size() < 2) break;
-        const size_t found = FindAnchor(bytes, *anchor_);
-        if (found < bytes.size()) {
+        // Bytes that cannot be read (a damaged slice of a compressed file)
+        // could hold anything: the entry over them is looked at.
+        const size_t found = bytes.size() < 2 ? 0 : FindAnchor(bytes, *anchor_);
+        if (found < std::max<size_t>(bytes.size(), 1)) {
             scan_.to += found;
             scan_.found = true;
             return scan_.to;

@@ -44,7 +44,14 @@ int32_t TextAreaWalk::NextStartCode(uint32_t from) {
     while (position + 1 < end_) {
         if (book_.file().Seek(static_cast<int32_t>(position)) != static_cast<int32_t>(position)) return -1;
         const uint32_t got = book_.file().Read(chunk.data(), std::min<uint32_t>(kBlockSize, end_ - position));
-        if (got < 2) return -1;
+        if (got < 2) {
+            // A compressed file reads on after a slice that cannot be
+            // inflated; the entries beyond it are as good as ever.
+            const auto slice = static_cast<uint32_t>(book_.file().sliceSize());
+            if (slice == 0 || position >= static_cast<uint32_t>(book_.file().uncompressedSize())) return -1;
+            position = (position / slice + 1) * slice;
+            continue;
+        }
         for (uint32_t i = 0; i + 1 < got; i += 2)
             if (chunk[i] == kStartCode[0] && chunk[i + 1] == kStartCode[1]) return static_cast<int32_t>(position + i);
         position += got & ~1u;

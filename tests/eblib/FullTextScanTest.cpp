@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "Book.h"
 #include "BookBuilder.h"
 #include "Catalog.h"
+#include "Ebzip.h"
 #include "FullTextReference.h"
 #include "FullTextScan.h"
 #include "FullTextWalk.h"
@@ -190,6 +193,81 @@ TEST_F(FullTextScan, DamageInTheSecondHalfIsToldAsOnOneThread) {
     for (const std::u16string word : {u"日本", u"稀有", u"見出"}) ExpectSameAsReference(word);
     EXPECT_EQ(withHits_, 2);
     EXPECT_FALSE(ReferenceScan(book_, notifier_, u"日本").notices.empty());
+}
+
+std::vector<uint8_t> ReadBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Writes a text file again as an EBZIP file (level 0) whose slice holding
+// `position` cannot be inflated.
+void GarbleSlice(eb::Book& book, const std::filesystem::path& text, size_t position) {
+    const std::vector<uint8_t> plain = ReadBytes(text);
+    std::vector<uint8_t> packed = ebmake::EncodeEbzip(plain, 0);
+    // The index after the 22-byte header has three-byte offsets for a file
+    // of this size.
+    ASSERT_GT(plain.size(), 0xFFFFu);
+    ASSERT_LE(plain.size(), 0xFFFFFFu);
+    const size_t slice = position / 2048;
+    const auto offset = [&](size_t i) {
+        return static_cast<std::ptrdiff_t>(packed[22 + 3 * i] << 16 | packed[23 + 3 * i] << 8 | packed[24 + 3 * i]);
+    };
+    std::fill(packed.begin() + offset(slice), packed.begin() + offset(slice + 1), 0xFF);
+    std::filesystem::remove(text);
+    ebtest::WriteBytes(text.string() + ".ebz", packed);
+    book.CloseFile();
+}
+
+// A compressed text file with a garbled slice in the middle of its area:
+// the entry over it is damage, and the entries of the contexts after it are
+// searched as ever, from the entry map too.
+TEST_F(FullTextScan, EntriesAfterADamagedSliceAreSearched) {
+    ASSERT_EQ(book_.SelectSubbook(0), eb::Status::Ok);
+    const eb::TextAreaWalk walk(book_);
+    GarbleSlice(book_, dir_.path() / "SUB" / "DATA" / "HONMON", walk.start() + (walk.end() - walk.start()) / 2);
+    // The last word stands only in the last entry, far past the damage.
+    for (const std::u16string word : {u"日本", u"稀有", u"見出", u"ABC", u"見出し1999"}) ExpectSameAsReference(word);
+    EXPECT_EQ(ReferenceScan(book_, notifier_, u"見出し1999").hits.size(), 1u);
+    EXPECT_FALSE(ReferenceScan(book_, notifier_, u"日本").notices.empty());
+}
+
+// Damage between two text contexts, in bytes that belong to no entry: the
+// walk goes on at the next context, and so does the search from the entry
+// map, although no entry between the damage and the one entry holding the
+// word has to be decoded.
+TEST(FullTextDamage, EntriesAfterDamageBetweenContextsAreSearched) {
+    TempDir dir;
+    std::vector<ebmake::SearchableEntry> entries;
+    std::string gap;
+    for (int i = 0; i < 3000; ++i) gap += "ぁ";
+    for (int i = 0; i < 600; ++i) {
+        const std::string name = "e" + std::to_string(i);
+        const std::string body = i == 599 ? "最後の稀有な言葉" : "普通の説明文がここに続きます。";
+        entries.push_back({{name, "見出し" + std::to_string(i), "{indent 2}" + body + "{code 03}" +
+                                                                     (i == 300 ? gap : "") + "{code 02}"},
+                           {},
+                           {}});
+    }
+    ebmake::WriteSearchableBook(dir.path(), ebmake::BookKind::EPWING, "本", "SUB", entries, {});
+    eb::RecordingNotifier notifier;
+    eb::BookContext context(notifier);
+    ASSERT_EQ(eb::ScanBooks(context, dir.path()), eb::Status::Ok);
+    eb::Book book(context);
+    ASSERT_EQ(book.SelectSubbook(0), eb::Status::Ok);
+    const std::filesystem::path text = dir.path() / "SUB" / "DATA" / "HONMON";
+    const std::vector<uint8_t> plain = ReadBytes(text);
+    const uint8_t small[] = {0x24, 0x21};  // ぁ
+    const auto inGap = std::search(plain.begin(), plain.end(), std::begin(small), std::end(small));
+    ASSERT_NE(inGap, plain.end());
+    GarbleSlice(book, text, static_cast<size_t>(inGap - plain.begin()) + 3000);
+    const Outcome expected = ReferenceScan(book, notifier, u"稀有");
+    ASSERT_EQ(expected.hits.size(), 1u);
+    for (const Walk walk : kWalks) {
+        const Outcome found = Search(book, notifier, u"稀有", walk);
+        EXPECT_EQ(found.hits, expected.hits) << "walk " << int(walk);
+        EXPECT_EQ(found.notices, expected.notices) << "walk " << int(walk);
+    }
 }
 
 // The entries of a text file written again in another order lie elsewhere,
