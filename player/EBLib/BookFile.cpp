@@ -333,22 +333,29 @@ uint32_t BookFile::ReadPlain(uint8_t* destination, uint32_t length) {
 }
 
 uint32_t BookFile::ReadEbzip(uint8_t* destination, uint32_t length) {
-    Ebzip& state = *ebzip_;
-    const uint32_t sliceSize = state.layout.sliceSize;
     uint32_t delivered = 0;
-    while (delivered < length && position_ < size_) {
-        const int64_t sliceStart = position_ - position_ % sliceSize;
-        if (state.cachedSliceStart != sliceStart && !LoadSlice(static_cast<uint64_t>(position_ / sliceSize))) break;
-        // The last slice is padded; callers never see bytes past the data.
-        const int64_t end = std::min<int64_t>(static_cast<int64_t>(state.slice.size()), size_ - sliceStart);
-        const int64_t offset = position_ - sliceStart;
-        if (offset >= end) break;
-        const uint32_t count = static_cast<uint32_t>(std::min<int64_t>(end - offset, length - delivered));
-        std::memcpy(destination + delivered, state.slice.data() + offset, count);
+    while (delivered < length) {
+        const std::span<const uint8_t> bytes = SliceAt(position_);
+        if (bytes.empty()) break;
+        const auto count = static_cast<uint32_t>(std::min<size_t>(bytes.size(), length - delivered));
+        std::memcpy(destination + delivered, bytes.data(), count);
         position_ += count;
         delivered += count;
     }
     return delivered;
+}
+
+std::span<const uint8_t> BookFile::SliceAt(int64_t position) {
+    if (!ebzip_ || position < 0 || position >= size_) return {};
+    Ebzip& state = *ebzip_;
+    const uint32_t sliceSize = state.layout.sliceSize;
+    const int64_t sliceStart = position - position % sliceSize;
+    if (state.cachedSliceStart != sliceStart && !LoadSlice(static_cast<uint64_t>(position / sliceSize))) return {};
+    // The last slice is padded; callers never see bytes past the data.
+    const int64_t end = std::min<int64_t>(static_cast<int64_t>(state.slice.size()), size_ - sliceStart);
+    const int64_t offset = position - sliceStart;
+    if (offset >= end) return {};
+    return state.slice.subspan(static_cast<size_t>(offset), static_cast<size_t>(end - offset));
 }
 
 bool BookFile::LoadSlice(uint64_t slice) {

@@ -92,6 +92,11 @@ public:
     // Delivers up to `length` bytes (top bit ignored); fewer at the end of
     // the data or when the file is damaged, 0 when nothing can be read.
     uint32_t Read(void* destination, uint32_t length);
+    // The data of a compressed file from `position` to the end of the slice
+    // holding it, where the file keeps it, without a copy; valid until the
+    // next read. Empty for an uncompressed file, at or past the end of the
+    // data, and where the slice cannot be read. The position stays.
+    std::span<const uint8_t> SliceAt(int64_t position);
 
     // Typed readers: a short read throws BookDataError.
     int32_t SeekBlock(uint32_t block);

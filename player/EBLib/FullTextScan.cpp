@@ -167,7 +167,14 @@ std::optional<uint64_t> TextAreaSkim::NextCandidate(uint32_t from) {
     if (scan_.found) return scan_.to;
     while (scan_.to < walk_.end()) {
         const auto at = static_cast<uint32_t>(scan_.to);
-        const std::span<const uint8_t> bytes = book_.TextAt(at, std::min<uint64_t>(kScanSpan, walk_.end() - at));
+        const uint64_t rest = walk_.end() - at;
+        // A compressed file's slice is searched where the file keeps it,
+        // other text in the decoder's window. Both end on a block boundary or
+        // the area's end, and characters start on even offsets, so no
+        // character stands across two spans.
+        std::span<const uint8_t> bytes = book_.file().SliceAt(at);
+        if (bytes.size() < 2) bytes = book_.TextAt(at, std::min<uint64_t>(kScanSpan, rest));
+        bytes = bytes.first(std::min<uint64_t>(bytes.size(), rest));
         // Bytes that cannot be read (a damaged slice of a compressed file)
         // could hold anything: the entry over them is looked at.
         const size_t found = bytes.size() < 2 ? 0 : FindAnchor(bytes, *anchor_);
@@ -176,8 +183,7 @@ std::optional<uint64_t> TextAreaSkim::NextCandidate(uint32_t from) {
             scan_.found = true;
             return scan_.to;
         }
-        // A character cut by the end of the span is looked for again.
-        scan_.to += bytes.size() - 1;
+        scan_.to += bytes.size();
     }
     return std::nullopt;
 }

@@ -38,6 +38,14 @@ Bytes ReadPages(BookFile& file) {
     return read;
 }
 
+// The whole file slice by slice where the file keeps it, from `from` on.
+Bytes ReadInPlace(BookFile& file, int64_t from) {
+    Bytes read;
+    for (std::span<const uint8_t> bytes; !(bytes = file.SliceAt(from)).empty(); from += static_cast<int64_t>(bytes.size()))
+        read.insert(read.end(), bytes.begin(), bytes.end());
+    return read;
+}
+
 // A book data file present only as its EBZIP copy.
 fs::path WriteEbzipCopy(const fs::path& name, const Bytes& data, int level) {
     fs::path compressed = name;
@@ -70,6 +78,7 @@ TEST_P(SharedSlices, EveryReadGivesThePlainBytes) {
     size_t keptAfterFirstReads = 0;
     for (const char* pass : {"first", "repeated"}) {
         EXPECT_TRUE(ReadPages(*reader) == first) << pass;
+        EXPECT_TRUE(ReadInPlace(*other, 777) == Part(first, 777, static_cast<uint32_t>(first.size()))) << pass;
         EXPECT_TRUE(ReadPages(*another) == second) << pass;
         std::mt19937 random(7);
         for (int i = 0; i < 300; ++i) {
