@@ -45,7 +45,8 @@ public:
     // entries are not passed over.
     std::optional<Skimmed> Skim(uint32_t position);
     // The first place at or after `from`, before the end of the area, where
-    // a term could show; nothing when there is none.
+    // a term could show, or whose text cannot be read; nothing when there is
+    // none.
     std::optional<uint64_t> NextCandidate(uint32_t from);
 
     // A character of a term as the raw text may hold it: itself, or the
