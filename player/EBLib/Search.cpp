@@ -756,14 +756,11 @@ Status Searcher::FullTextSearch(int subbook, std::u16string_view word) {
     std::optional<EntryMapKey> key;
     if (const std::optional<FileStamp> stamp = book_.file().Stamp(); stamp && walker.MapsEntries() && !walk.empty())
         key = EntryMapKey{*stamp, walk.start(), walk.end()};
-    if (key) {
-        if (const std::shared_ptr<const EntryMap> map = book_.context().entryMaps.Find(*key))
-            return MappedFullTextSearch(subbook, walker, *map);
-    }
+    const std::shared_ptr<const EntryMap> known = key ? book_.context().entryMaps.Find(*key) : nullptr;
     EntryMap map;
-    const Status walked = WalkFullText(subbook, walker, key ? &map : nullptr);
-    if (walked != Status::Cancelled && walked != Status::HitListFull && key && map.InOrder())
-        book_.context().entryMaps.Keep(*key, std::move(map));
+    const Status walked = known ? MappedFullTextSearch(subbook, walker, *known)
+                                : WalkFullText(subbook, walker, key ? &map : nullptr);
+    if (!known && walked == Status::Ok && key && map.InOrder()) book_.context().entryMaps.Keep(*key, std::move(map));
     if (walked == Status::Cancelled) return walked;
     if (progress_) progress_->SetPercent(100);
     return hits().Count() > subbookFirstHit_ ? Status::Ok : Status::NothingFound;
@@ -805,10 +802,9 @@ Status Searcher::MappedFullTextSearch(int subbook, FullTextWalker& walker, const
         const uint32_t here = map.start(entry);
         if (Cancelled()) return Status::Cancelled;
         ShowFullTextProgress(walker.walk(), here, shownPercent);
-        if (walker.Holds(here) && AddFullTextHit(subbook, here) == Status::HitListFull) break;
+        if (walker.Holds(here) && AddFullTextHit(subbook, here) == Status::HitListFull) return Status::HitListFull;
     }
-    if (progress_) progress_->SetPercent(100);
-    return hits().Count() > subbookFirstHit_ ? Status::Ok : Status::NothingFound;
+    return Status::Ok;
 }
 
 void Searcher::ShowFullTextProgress(const TextAreaWalk& walk, uint32_t position, int& shownPercent) {
